@@ -1,0 +1,23 @@
+// The waveforms that a song uses and their symbol lines in "def.h".
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+
+#include "output_file.h"
+#include "xmreader/xmreader.h"
+
+namespace varnel {
+
+// A set of waveform indexes (instrument number - 1). Numbers above 7 are kept
+// as they are: they have no waveform, which the pattern stream reports.
+using InstrumentSet = std::bitset<256>;
+
+// Waveform 0 (SQUARE) and every waveform whose instrument channel 1 or 2 of
+// a used pattern names.
+InstrumentSet get_unique_instruments(const xm::XModule& module);
+
+// "\t{symbol} = {rank}\n" for each used waveform, in table order.
+Status write_waveform_symbols(const xm::XModule& module, OutputFile& def);
+
+}  // namespace varnel

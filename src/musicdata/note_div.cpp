@@ -1,0 +1,58 @@
+#include "note_div.h"
+
+#include <cmath>
+
+#include "musicdata/waveforms.h"
+
+namespace varnel {
+
+std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument) {
+    if (note == 0 || note == 97) return 0;
+    if (instrument == kOctaveInstrument) return static_cast<std::uint8_t>(note + 12);
+    return note;
+}
+
+// IEEE double arithmetic in exactly this order; the tables depend on every
+// rounding.
+std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double rate) {
+    double frequency = 0.0;
+    if (note != 0 && note != 97) {
+        const auto exponent = static_cast<double>(static_cast<std::int8_t>(static_cast<std::uint8_t>(note - 96)));
+        frequency = ((std::pow(1.059463094359, exponent) * 3951.065) * 256.0) * 256.0;
+    }
+    const double x = (static_cast<double>(doubled_div) * -0.5) * (frequency / rate) + 65536.0;
+    const double r = std::round(x);
+    if (r < 0.0) return 0;
+    if (r > 65535.0) return 65535;
+    return static_cast<std::uint16_t>(r);
+}
+
+bool out_of_range(std::uint8_t played, std::uint8_t instrument) {
+    return note_value(played, kWaveforms[instrument - 1u].doubled_div, kRatePal) == 0;
+}
+
+NoteDivMap::NoteDivMap() { entries_.push_back(Entry{0, 0, 0}); }
+
+namespace {
+
+// The first waveform with the same div, so that equal divs share entries.
+std::size_t div_class(std::size_t waveform) {
+    for (std::size_t w = 0; w < waveform; ++w) {
+        if (kWaveforms[w].doubled_div == kWaveforms[waveform].doubled_div) return w;
+    }
+    return waveform;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> NoteDivMap::note_index(std::uint8_t note, std::size_t waveform) {
+    std::uint16_t& slot = slots_[note][div_class(waveform)];
+    if (slot != 0) return entries_[slot - 1u].index;
+    if (entries_.size() >= kCapacity) return std::nullopt;
+    const auto index = static_cast<std::uint8_t>(entries_.size());
+    entries_.push_back(Entry{note, kWaveforms[waveform].doubled_div, index});
+    slot = static_cast<std::uint16_t>(entries_.size());
+    return index;
+}
+
+}  // namespace varnel

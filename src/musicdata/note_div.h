@@ -1,0 +1,55 @@
+// Pitches and their note indexes. The player looks a channel's 16-bit note
+// value up by an 8-bit note index; the note_div map hands those indexes out
+// in order of first use, one per pitch (played note, doubled div).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace varnel {
+
+// Rate constants of the note value: they stand in the ratio of the NTSC and
+// PAL machines' CPU clocks.
+inline constexpr double kRateNtsc = 13550.461694614496;
+inline constexpr double kRatePal = 13426.860438292964;
+
+// The note that sounds: 0 for no note or key-off (97), one octave up on
+// instrument 2, in 8-bit arithmetic.
+std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument);
+
+// 65536 - 65536 * div * frequency / rate, rounded and limited to 16 bits.
+std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double rate);
+
+// Whether instrument 1 to 7 can't play the note (its PAL value is 0).
+bool out_of_range(std::uint8_t played, std::uint8_t instrument);
+
+class NoteDivMap {
+public:
+    struct Entry {
+        std::uint8_t note;
+        std::uint16_t doubled_div;
+        std::uint8_t index;
+    };
+    static constexpr std::size_t kCapacity = 256;
+
+    // Holds the rest entry (0, 0) with index 0.
+    NoteDivMap();
+
+    // The index of the note on a waveform, added on first use; empty when a
+    // new pitch would need a 257th entry.
+    std::optional<std::uint8_t> note_index(std::uint8_t note, std::size_t waveform);
+
+    // All entries, in note index order.
+    const std::vector<Entry>& entries() const { return entries_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<Entry> entries_;
+    // Per note and waveform: 1 + the entry's position, 0 when not yet used.
+    // Waveforms with equal divs share their slot.
+    std::array<std::array<std::uint16_t, 7>, 256> slots_{};
+};
+
+}  // namespace varnel

@@ -1,0 +1,73 @@
+#include "sequence_tables.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "musicdata/used_patterns.h"
+#include "text.h"
+
+namespace varnel {
+
+namespace {
+
+// An order list that can't be written as a sequence: an empty one, or one
+// that names a pattern the module doesn't have.
+Status check_order_list(const xm::XModule& module, const xm::Bytes& order) {
+    if (order.empty()) return Fatal{"Song order list is empty."};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] >= module.patterns.size()) {
+            return Fatal{"Order list entry " + hex0x(i) + " names pattern " + hex0x(order[i]) +
+                         ", which does not exist."};
+        }
+    }
+    return {};
+}
+
+std::string sequence_text(const xm::Bytes& order, const std::vector<std::size_t>& used) {
+    std::unordered_map<std::size_t, std::size_t> position;
+    for (std::size_t j = 0; j < used.size(); ++j) position.emplace(used[j], j);
+    std::string text = "\nsequence\n";
+    for (std::uint8_t entry : order) text += "\t!byte $" + hex(position.at(entry) + 1) + "\n";
+    return text + "\t!byte 0\n";
+}
+
+std::string lookup_lo_text(const std::vector<std::size_t>& used) {
+    std::string text = "\npattern_lookup_lo\n";
+    for (std::size_t p : used) text += "\t!byte <" + pattern_label(p) + "\n";
+    return text + "\t!byte <ptnEnd\n";
+}
+
+// Bits 8 to 11 of each address, two patterns to a byte; the first pattern
+// takes the high half of byte 0.
+std::string lookup_hi_text(const std::vector<std::size_t>& used) {
+    std::string text = "\npattern_lookup_hi\n";
+    text += "\t!byte (" + pattern_label(used[0]) + ">>4)&$f0\n";
+    std::size_t i = 1;
+    for (; i + 1 < used.size(); i += 2) {
+        text += "\t!byte ((" + pattern_label(used[i]) + ">>8)&$f)|((" + pattern_label(used[i + 1]) + ">>4)&$f0)\n";
+    }
+    if (i < used.size()) text += "\t!byte (" + pattern_label(used[i]) + ">>8)&$f\n";
+    return text;
+}
+
+}  // namespace
+
+Status write_sequence_tables(const xm::XModule& module, OutputFile& music) {
+    const xm::Bytes order = module.sequence();
+    if (auto valid = check_order_list(module, order); !valid) return valid;
+    const std::vector<std::size_t> used = used_patterns(module);
+    for (const std::string& section : {sequence_text(order, used), lookup_lo_text(used), lookup_hi_text(used)}) {
+        if (auto written = music.write(section); !written) return written;
+    }
+    return {};
+}
+
+Result<std::size_t> sequence_data_size(const xm::XModule& module) {
+    const std::size_t n = used_patterns(module).size();
+    if (n > 254) return Fatal{"More than 254 patterns used."};
+    const std::size_t length = module.sequence().size();
+    return (length + 1) + (n + 1) + (n / 2 + 1);
+}
+
+}  // namespace varnel

@@ -1,0 +1,71 @@
+#include "notetables/note_table.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "output_file.h"
+#include "text.h"
+
+namespace varnel {
+
+namespace {
+
+struct TableRow {
+    std::uint16_t value;
+    std::string name;
+    std::uint16_t doubled_div;
+};
+
+std::string note_name(std::uint8_t note) {
+    static constexpr std::array<const char*, 12> kNames{"c-", "c#", "d-", "d#", "e-", "f-",
+                                                        "f#", "g-", "g#", "a-", "a#", "b-"};
+    return kNames[(note - 1u) % 12u] + dec((note - 1u) / 12u);
+}
+
+// The div as the shortest decimal that reads back: 2, 7.5, 15.5, 232.5.
+std::string div_text(std::uint16_t doubled_div) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, doubled_div * 0.5).ptr;
+    return std::string(buffer, end);
+}
+
+std::vector<TableRow> table_rows(const NoteDivMap& note_div, double rate) {
+    std::vector<TableRow> rows;
+    rows.reserve(note_div.size());
+    for (const NoteDivMap::Entry& entry : note_div.entries()) {
+        if (entry.note == 0) {
+            rows.push_back(TableRow{65535, "rest", 0});
+        } else {
+            rows.push_back(TableRow{note_value(entry.note, entry.doubled_div, rate), note_name(entry.note),
+                                    entry.doubled_div});
+        }
+    }
+    return rows;
+}
+
+std::string block(const char* label, char byte_operator, const std::vector<TableRow>& rows) {
+    std::string text = label;
+    for (const TableRow& row : rows) {
+        text += "\t!byte ";
+        text += byte_operator;
+        text += "$" + hex(row.value) + "\t; " + row.name + ", div" + div_text(row.doubled_div) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+Status write_note_table(const NoteDivMap& note_div, bool ntsc) {
+    auto file = OutputFile::create(ntsc ? "note_table_ntsc.h" : "note_table_pal.h");
+    if (!file) return file.error();
+    // The map's entries are kept in note index order already.
+    const std::vector<TableRow> rows = table_rows(note_div, ntsc ? kRateNtsc : kRatePal);
+    for (const std::string& text : {block("note_table_hi\n", '>', rows), block("note_table_lo\n", '<', rows)}) {
+        if (auto written = file.value().write(text); !written) return written;
+    }
+    return file.value().close();
+}
+
+}  // namespace varnel

@@ -1,0 +1,38 @@
+// An output text file with checked I/O: a failed create, write, flush or close
+// is an error naming the file and the reason, never a silent loss.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace varnel {
+
+class OutputFile {
+public:
+    // Creates the file, or empties it if it exists.
+    static Result<OutputFile> create(const std::string& name);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    // Closes a file still open, keeping whatever was written so far.
+    ~OutputFile();
+
+    Status write(std::string_view text);
+    // Flushes and closes; the file takes no more writes afterwards.
+    Status close();
+
+    const std::string& name() const { return name_; }
+
+private:
+    OutputFile(std::string name, std::FILE* file) : name_(std::move(name)), file_(file) {}
+    Fatal failure(const char* what, int error) const;
+
+    std::string name_;
+    std::FILE* file_;
+};
+
+}  // namespace varnel

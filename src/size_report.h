@@ -1,0 +1,23 @@
+// The last step of a run: what the player and the data take of the 4092
+// bytes from 0xf000, and whether it fits.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "musicdata/note_div.h"
+#include "result.h"
+#include "xmreader/xmreader.h"
+
+namespace varnel {
+
+inline constexpr std::uint64_t kPlayerBytes = 290;
+inline constexpr std::uint64_t kStartAddress = 0xf000;
+inline constexpr std::uint64_t kBytesAvailable = 4092;
+
+// Prints the six figures and the success or overflow line; the result says
+// whether the data fit.
+Result<bool> report_size(const xm::XModule& module, std::uint64_t patterns_total, const NoteDivMap& note_div,
+                         std::FILE* out);
+
+}  // namespace varnel

@@ -1,0 +1,43 @@
+// Runs the built varnel program in a fresh directory of its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "xm_writer.h"
+
+namespace xmtest {
+
+struct RunOutput {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// A new empty directory below the system's temporary directory, removed
+// when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    void write(const std::string& name, const Bytes& bytes) const;
+    void write(const std::string& name, const std::string& text) const;
+    std::string read(const std::string& name) const;  // whole file; "" when missing
+    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs varnel with the arguments in `dir` as its current directory.
+RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args);
+
+// Writes the module as "music.xm" into `dir` and converts it.
+RunOutput convert(const TempDir& dir, const Module& module);
+
+}  // namespace xmtest
