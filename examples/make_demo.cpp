@@ -1,0 +1,267 @@
+// Writes the demo song examples/demo.xm: a short tune in A minor that shows
+// what a song for the two TIA channels looks like. Both channels are used, all
+// seven waveforms appear, notes carry volume-column values, and each pattern
+// has its own speed (effect F).
+//
+// The seven instruments are named after the waveforms they select and carry
+// rough stand-in samples, so that the song can be opened in a tracker, heard
+// and used as a template. varnel itself never reads them.
+//
+// Usage: make_demo OUTPUT.xm
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kChannels = 2;
+constexpr std::uint8_t kEmpty = 0x80;  // packed cell with no fields
+constexpr std::uint8_t kSpeedEffect = 0x0F;
+
+// Instrument numbers, which select the TIA waveforms.
+enum Instrument : std::uint8_t { SQUARE = 1, POLY9, POLY4, R1813, POLY5, POLY5_4, R1813_POLY4 };
+
+// Note numbers as trackers count them: 1 is C-0, 49 is C-4, 97 is key-off.
+enum Note : std::uint8_t {
+    C1 = 13, F1 = 18, F2 = 30, G2 = 32, A2 = 34, C3 = 37, A3 = 46, C4 = 49, D4 = 51, E4 = 53, F4 = 54,
+    G4 = 56, A4 = 58, B4 = 60, C5 = 61, D5 = 63, E5 = 65, KeyOff = 97
+};
+
+// Volume column: 0x10 + volume (0 to 64).
+constexpr std::uint8_t vol(int volume) { return static_cast<std::uint8_t>(0x10 + volume); }
+
+struct Cell {
+    std::uint8_t note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
+    bool has_effect = false;
+};
+
+struct Pattern {
+    int rows;
+    std::map<std::pair<int, int>, Cell> cells;  // (row, channel)
+
+    Pattern& note(int row, int channel, std::uint8_t n, std::uint8_t instrument, std::uint8_t volume = 0) {
+        Cell& cell = cells[{row, channel}];
+        cell.note = n;
+        cell.instrument = instrument;
+        cell.volume = volume;
+        return *this;
+    }
+    // A volume change without a new note.
+    Pattern& volume(int row, int channel, std::uint8_t volume) {
+        cells[{row, channel}].volume = volume;
+        return *this;
+    }
+    Pattern& speed(int row, int channel, std::uint8_t ticks_per_row) {
+        Cell& cell = cells[{row, channel}];
+        cell.effect = kSpeedEffect;
+        cell.param = ticks_per_row;
+        cell.has_effect = true;
+        return *this;
+    }
+};
+
+void put16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+void put_text(Bytes& out, const std::string& text, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+Bytes packed_cells(const Pattern& pattern) {
+    Bytes out;
+    for (int r = 0; r < pattern.rows; ++r) {
+        for (int c = 0; c < kChannels; ++c) {
+            const auto it = pattern.cells.find({r, c});
+            if (it == pattern.cells.end()) {
+                out.push_back(kEmpty);
+                continue;
+            }
+            const Cell& cell = it->second;
+            const bool fields[5] = {cell.note != 0, cell.instrument != 0, cell.volume != 0, cell.has_effect,
+                                    cell.has_effect};
+            const std::uint8_t values[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
+            std::uint8_t flags = kEmpty;
+            for (int f = 0; f < 5; ++f) flags |= fields[f] ? static_cast<std::uint8_t>(1u << f) : 0;
+            out.push_back(flags);
+            for (int f = 0; f < 5; ++f) {
+                if (fields[f]) out.push_back(values[f]);
+            }
+        }
+    }
+    return out;
+}
+
+// One period of a two-level wave: a square, or the bit sequence of a
+// maximal-length shift register, which sounds like the TIA's noise waveforms.
+std::vector<std::int8_t> square_wave(int high, int low) {
+    std::vector<std::int8_t> wave(static_cast<std::size_t>(high), 40);
+    wave.resize(static_cast<std::size_t>(high + low), -40);
+    return wave;
+}
+std::vector<std::int8_t> poly_wave(int bits, unsigned taps, int repeat) {
+    std::vector<std::int8_t> wave;
+    unsigned state = 1;
+    for (int i = 0; i < (1 << bits) - 1; ++i) {
+        wave.insert(wave.end(), static_cast<std::size_t>(repeat), (state & 1) != 0 ? 40 : -40);
+        state = (state >> 1) ^ ((state & 1) != 0 ? taps : 0u);
+    }
+    return wave;
+}
+
+// An instrument with one looped 8-bit sample, stored as deltas.
+void put_instrument(Bytes& out, const std::string& name, const std::vector<std::int8_t>& wave) {
+    constexpr std::uint32_t kInstrumentHeaderBytes = 263;
+    constexpr std::uint32_t kSampleHeaderBytes = 40;
+    const std::size_t start = out.size();
+    put32(out, kInstrumentHeaderBytes);
+    put_text(out, name, 22);
+    out.push_back(0);  // type
+    put16(out, 1);     // samples
+    put32(out, kSampleHeaderBytes);
+    out.resize(start + kInstrumentHeaderBytes, 0);  // every note plays sample 0; no envelopes
+
+    const auto length = static_cast<std::uint32_t>(wave.size());
+    put32(out, length);
+    put32(out, 0);       // loop start
+    put32(out, length);  // loop length
+    out.push_back(64);   // volume
+    out.push_back(0);    // finetune
+    out.push_back(1);    // forward loop, 8-bit
+    out.push_back(0x80); // panning
+    out.push_back(0);    // relative note
+    out.push_back(0);
+    put_text(out, name, 22);
+    std::int8_t previous = 0;
+    for (std::int8_t s : wave) {
+        out.push_back(static_cast<std::uint8_t>(s - previous));
+        previous = s;
+    }
+}
+
+std::vector<Pattern> score() {
+    std::vector<Pattern> patterns;
+
+    // 0: intro. Square arpeggios over Am F C G, accents at full volume and
+    // the other notes softer; a slow R1813 bass.
+    Pattern intro{32, {}};
+    const std::uint8_t chords[4][4] = {{A4, C5, E5, C5}, {F4, A4, C5, A4}, {C4, E4, G4, E4}, {G4, B4, D5, B4}};
+    const std::uint8_t bass[4] = {A2, F2, C3, G2};
+    for (int bar = 0; bar < 4; ++bar) {
+        for (int step = 0; step < 4; ++step) {
+            intro.note(bar * 8 + step * 2, 0, chords[bar][step], SQUARE, step == 0 ? 0 : vol(32));
+        }
+        intro.note(bar * 8, 1, bass[bar], R1813, vol(48));
+    }
+    patterns.push_back(intro);
+
+    // 1: groove, faster. POLY9 lead (one octave up); channel 2 shares
+    // kick, POLY4 bass, snare and hi-hat.
+    Pattern groove{32, {}};
+    groove.speed(0, 0, 4);
+    const std::pair<int, std::uint8_t> lead[] = {{0, A3}, {4, C4}, {6, E4}, {8, D4}, {12, C4}, {16, E4}, {20, G4}, {24, A4}};
+    for (const auto& [row, n] : lead) groove.note(row, 0, n, POLY9, row == 24 ? vol(64) : 0);
+    groove.volume(27, 0, vol(40)).volume(29, 0, vol(24)).volume(31, 0, vol(12));
+    for (int bar = 0; bar < 4; ++bar) {
+        const int row = bar * 8;
+        groove.note(row, 1, C1, POLY5_4)
+            .note(row + 2, 1, bass[bar], POLY4, vol(56))
+            .note(row + 4, 1, F1, R1813_POLY4)
+            .note(row + 6, 1, C5, POLY5, vol(24));
+    }
+    patterns.push_back(groove);
+
+    // 2: swell. One long square note that grows and fades row by row
+    // over a pulsing bass.
+    Pattern swell{32, {}};
+    swell.note(0, 0, E5, SQUARE, vol(4));
+    for (int row = 1; row < 32; ++row) {
+        const int level = row < 16 ? 4 + row * 4 : 64 - (row - 15) * 3;
+        swell.volume(row, 0, vol(level));
+    }
+    for (int bar = 0; bar < 4; ++bar) {
+        swell.note(bar * 8, 1, bass[bar], R1813).note(bar * 8 + 4, 1, bass[bar], R1813, vol(32));
+    }
+    patterns.push_back(swell);
+
+    // 3: outro, slower. The arpeggio falls and fades; both channels stop
+    // with a key-off.
+    Pattern outro{32, {}};
+    outro.speed(0, 0, 8);
+    const std::uint8_t fall[] = {E5, C5, A4, E4, C4, A3};
+    for (int i = 0; i < 6; ++i) outro.note(i * 4, 0, fall[i], SQUARE, vol(64 - i * 8));
+    outro.note(0, 1, A2, R1813).volume(12, 1, vol(40)).volume(20, 1, vol(20));
+    outro.note(28, 0, KeyOff, 0).note(28, 1, KeyOff, 0);
+    patterns.push_back(outro);
+
+    return patterns;
+}
+
+Bytes demo_song() {
+    const std::vector<Pattern> patterns = score();
+    const std::vector<std::uint8_t> order = {0, 1, 2, 1, 3};
+    const std::pair<std::string, std::vector<std::int8_t>> instruments[] = {
+        {"SQUARE", square_wave(16, 16)},       {"POLY9", poly_wave(9, 0x110, 1)},
+        {"POLY4", poly_wave(4, 0xC, 2)},       {"R1813", square_wave(18, 13)},
+        {"POLY5", poly_wave(5, 0x14, 2)},      {"POLY5_4", poly_wave(5, 0x14, 15)},
+        {"R1813_POLY4", poly_wave(4, 0xC, 31)},
+    };
+
+    Bytes out;
+    put_text(out, "Extended Module: ", 17);
+    put_text(out, "varnel demo", 20);
+    out.push_back(0x1A);
+    put_text(out, "make_demo", 20);
+    put16(out, 0x0104);
+    put32(out, 276);  // header size from here: 20 bytes of fields and the order table
+    put16(out, static_cast<std::uint16_t>(order.size()));
+    put16(out, 0);  // restart position
+    put16(out, kChannels);
+    put16(out, static_cast<std::uint16_t>(patterns.size()));
+    put16(out, static_cast<std::uint16_t>(std::size(instruments)));
+    put16(out, 1);    // linear frequency table
+    put16(out, 6);    // ticks per row
+    put16(out, 125);  // BPM
+    for (std::size_t i = 0; i < 256; ++i) out.push_back(i < order.size() ? order[i] : 0);
+
+    for (const Pattern& pattern : patterns) {
+        const Bytes cells = packed_cells(pattern);
+        put32(out, 9);  // pattern header length
+        out.push_back(0);
+        put16(out, static_cast<std::uint16_t>(pattern.rows));
+        put16(out, static_cast<std::uint16_t>(cells.size()));
+        out.insert(out.end(), cells.begin(), cells.end());
+    }
+    for (const auto& [name, wave] : instruments) put_instrument(out, name, wave);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("Usage: make_demo OUTPUT.xm\n", stderr);
+        return 2;
+    }
+    const Bytes song = demo_song();
+    std::FILE* file = std::fopen(argv[1], "wb");
+    if (file == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const bool written = std::fwrite(song.data(), 1, song.size(), file) == song.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}
