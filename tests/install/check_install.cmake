@@ -1,0 +1,45 @@
+# Installs the build into a fresh prefix and builds a small outside project
+# against the installed reader package.
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    string(JOIN " " command ${ARGN})
+    message(FATAL_ERROR "${command} failed (${status}):\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+
+foreach(file bin/varnel share/man/man1/varnel.1 include/xmreader/xmreader.h)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "${file} is not installed")
+  endif()
+endforeach()
+run("${prefix}/bin/varnel" --version)
+if(NOT out MATCHES "^varnel converter [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+  message(FATAL_ERROR "installed varnel --version printed: ${out}")
+endif()
+
+find_program(GROFF groff)
+if(GROFF)
+  run(${GROFF} -t -man -ww -z "${prefix}/share/man/man1/varnel.1")
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "the man page has faults:\n${err}")
+  endif()
+endif()
+
+run(${CMAKE_COMMAND} -S "${CONSUMER}" -B "${WORK_DIR}/consumer" -G "${GENERATOR}"
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_BUILD_TYPE=${CONFIG}"
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/consumer")
+run("${WORK_DIR}/consumer/consumer")
+if(NOT out STREQUAL "2 channels, 125 BPM\n")
+  message(FATAL_ERROR "the consumer printed: ${out}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
