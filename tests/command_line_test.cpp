@@ -1,0 +1,60 @@
+// The options a newcomer tries first. They are only recognised as the first
+// argument; anything else there is a file name, and later arguments never
+// count.
+#include <gtest/gtest.h>
+
+#include "run_varnel.h"
+
+using namespace xmtest;
+
+namespace {
+
+const char* const kOutputs[] = {"def.h", "music.asm", "note_table_pal.h", "note_table_ntsc.h"};
+
+Module small_song() {
+    Module m;
+    m.patterns[0].rows = 4;
+    m.patterns[0].at(0, 0, note(49, 1));
+    return m;
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpAndVersionPrintAndConvertNothing) {
+    struct Case {
+        std::string option;
+        bool help;
+    };
+    for (const Case& c : {Case{"--help", true}, Case{"-h", true}, Case{"--version", false}, Case{"-V", false}}) {
+        SCOPED_TRACE(c.option);
+        TempDir dir;
+        dir.write("music.xm", write_xm(small_song()));
+        const RunOutput run = run_varnel(dir, {c.option, "music.xm"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (c.help) {
+            EXPECT_EQ(run.out.rfind("Usage: varnel [FILE]\n", 0), 0u) << run.out;
+            EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out, "varnel converter 0.2.0\n");
+        }
+        for (const char* name : kOutputs) EXPECT_FALSE(dir.exists(name)) << name;
+    }
+}
+
+TEST(CommandLine, OptionsAfterTheFileNameAreIgnored) {
+    TempDir dir;
+    dir.write("song.xm", write_xm(small_song()));
+    const RunOutput run = run_varnel(dir, {"song.xm", "--help"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("Usage"), std::string::npos);
+    for (const char* name : kOutputs) EXPECT_TRUE(dir.exists(name)) << name;
+}
+
+TEST(CommandLine, AnythingElseFirstIsAFileName) {
+    TempDir dir;
+    const RunOutput run = run_varnel(dir, {"--helpme"});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "varnel converter 0.2.0\n");
+    EXPECT_EQ(run.err, "Couldn't open --helpme: entity not found\n");
+}
