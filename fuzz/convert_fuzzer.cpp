@@ -1,0 +1,68 @@
+// Converts arbitrary bytes as the program would: the input is "music.xm" in
+// a scratch directory on a memory file system, where the four output files
+// are written too. Standard output (warnings and the report) is discarded.
+// The current directory is the scratch directory only while an input runs,
+// so that libFuzzer's relative corpus paths keep working.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+int scratch_dir = -1;
+int home_dir = -1;
+
+bool exists(const char* name) {
+    struct stat s {};
+    return ::stat(name, &s) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string dir = "/dev/shm/varnel-fuzz-XXXXXX";
+    if (::access("/dev/shm", W_OK) != 0) dir = "/tmp/varnel-fuzz-XXXXXX";
+    home_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home_dir < 0 || ::mkdtemp(dir.data()) == nullptr ||
+        (scratch_dir = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+        std::perror("convert_fuzzer: scratch directory");
+        std::exit(1);
+    }
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
+        std::perror("convert_fuzzer: /dev/null");
+        std::exit(1);
+    }
+    ::close(null);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    require(::fchdir(scratch_dir) == 0);
+    for (const char* name : {"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"}) ::unlink(name);
+    std::FILE* input = std::fopen("music.xm", "wb");
+    require(input != nullptr);
+    require(std::fwrite(data, 1, size, input) == size);
+    require(std::fclose(input) == 0);
+
+    const auto result = varnel::convert("music.xm");
+    if (result) {
+        for (const char* name : {"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"}) require(exists(name));
+    } else {
+        require(!result.error().message.empty());
+    }
+    require(::fchdir(home_dir) == 0);
+    return 0;
+}
