@@ -1,0 +1,48 @@
+// Writes a benchmark module:
+//   varnel_gen_module [--channels N] [--rows N] [--patterns N] FILE
+//   varnel_gen_module --small FILE
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "module_gen.h"
+
+int main(int argc, char** argv) {
+    varnel_bench::Shape shape;
+    bool small = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        unsigned* number = arg == "--channels" ? &shape.channels
+                           : arg == "--rows"   ? &shape.rows
+                           : arg == "--patterns" ? &shape.patterns
+                                                 : nullptr;
+        if (number != nullptr && i + 1 < argc) {
+            *number = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--small") {
+            small = true;
+        } else if (path.empty() && !arg.starts_with("-")) {
+            path = arg;
+        } else {
+            path.clear();
+            break;
+        }
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: %s [--channels N] [--rows N] [--patterns N] | --small FILE\n", argv[0]);
+        return 2;
+    }
+    try {
+        const auto bytes = small ? varnel_bench::small_song() : varnel_bench::large_module(shape);
+        if (!varnel_bench::write_file(path, bytes)) {
+            std::fprintf(stderr, "can't write %s\n", path.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
