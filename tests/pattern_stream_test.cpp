@@ -300,15 +300,21 @@ TEST(PatternStream, InstrumentAbove7InAWrittenEntryIsFatalAndSaysWhere) {
         std::vector<std::pair<std::pair<int, int>, Cell>> cells;
         std::string err;
         std::string music_tail;  // everything written before the error
+        std::string warnings;
+        std::string symbols = "\tSQUARE = 0\n";  // instruments above 7 have none
     };
     const Case cases[] = {
         {"with a note, on channel 2",
          {{{0, 0}, note(49, 1)}, {{2, 1}, note(49, 8)}},
          "Invalid instrument used\nInstrument 8 in pattern 0x0, channel 2, row 0x2 (instruments 1 to 7 exist).\n",
-         "\nptn1\n\t!byte $2c, $78 + SQUARE, $1, " + kRest + "\n\t!byte $2d"},
+         "\nptn1\n\t!byte $2c, $78 + SQUARE, $1, " + kRest + "\n\t!byte $2d", ""},
         {"without a note", {{{0, 0}, instrument_only(255)}},
          "Invalid instrument used\nInstrument 255 in pattern 0x0, channel 1, row 0x0 (instruments 1 to 7 exist).\n",
-         "\nptn1\n\t!byte $5c"},
+         "\nptn1\n\t!byte $5c", ""},
+        {"after a warning in the same event", {{{0, 0}, note(94, 2)}, {{0, 1}, note(1, 9)}},
+         "Invalid instrument used\nInstrument 9 in pattern 0x0, channel 2, row 0x0 (instruments 1 to 7 exist).\n",
+         "\nptn1\n\t!byte $5c, " + kRest,
+         "Replaced out-of-range note in pattern 0x0, channel 1, row 0x0 with a rest.\n", "\tSQUARE = 0\n\tPOLY9 = 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,8 +323,8 @@ TEST(PatternStream, InstrumentAbove7InAWrittenEntryIsFatalAndSaysWhere) {
         const Outcome o = run_song(m);
         EXPECT_EQ(o.run.status, 101);
         EXPECT_EQ(o.run.err, c.err);
-        EXPECT_EQ(o.run.out, kBanner);
-        EXPECT_EQ(o.def, "\tBPM = 125\n\tSQUARE = 0\n");
+        EXPECT_EQ(o.run.out, kBanner + c.warnings);
+        EXPECT_EQ(o.def, "\tBPM = 125\n" + c.symbols);
         EXPECT_TRUE(ends_with(o.music, c.music_tail)) << o.music;
         EXPECT_FALSE(o.tables_written);
     }
