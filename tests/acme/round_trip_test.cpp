@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -212,9 +214,10 @@ void check_assembly(const std::filesystem::path& acme, const TempDir& dir, const
 
 enum class Outcome { checked, block_too_long };
 
-Outcome round_trip(const std::filesystem::path& acme, const Module& song) {
+Outcome round_trip(const std::filesystem::path& acme, const xmtest::Bytes& song) {
     TempDir dir;
-    const RunOutput run = xmtest::convert(dir, song);
+    dir.write("music.xm", song);
+    const RunOutput run = xmtest::run_varnel(dir, {});
     if (run.status == 101 && run.err.find("Maximum length exceeded") != std::string::npos) {
         return Outcome::block_too_long;
     }
@@ -224,7 +227,7 @@ Outcome round_trip(const std::filesystem::path& acme, const Module& song) {
     EXPECT_TRUE(report) << "no size report in:\n" << run.out;
     if (!report) return Outcome::checked;
 
-    auto module = xm::XModule::parse(xmtest::write_xm(song));
+    auto module = xm::XModule::parse(song);
     EXPECT_TRUE(module) << module.error().why;
     if (!module) return Outcome::checked;
     check_assembly(acme, dir, module.value(), *report, "note_table_pal.h", kPalRate);
@@ -362,7 +365,7 @@ std::vector<NamedSong> hand_made_songs() {
 TEST_F(AcmeRoundTrip, HandMadeSongs) {
     for (const NamedSong& named : hand_made_songs()) {
         SCOPED_TRACE(named.name);
-        EXPECT_EQ(round_trip(acme, named.song), Outcome::checked) << "a block came out longer than 255 bytes";
+        EXPECT_EQ(round_trip(acme, xmtest::write_xm(named.song)), Outcome::checked) << "a block came out longer than 255 bytes";
     }
 }
 
@@ -374,7 +377,7 @@ TEST_F(AcmeRoundTrip, SeededRandomSongs) {
         std::mt19937 random(seed);
         Outcome outcome;
         do {
-            outcome = round_trip(acme, random_song(random));
+            outcome = round_trip(acme, xmtest::write_xm(random_song(random)));
             if (outcome == Outcome::block_too_long) ++redrawn;
         } while (outcome == Outcome::block_too_long);
         if (HasFailure()) return;  // one failing song says enough
@@ -382,6 +385,38 @@ TEST_F(AcmeRoundTrip, SeededRandomSongs) {
     // The generator must mostly stay within a block's limit, or the songs
     // that are checked lean towards the sparse ones.
     EXPECT_LT(redrawn, kSongs / 2);
+}
+
+// The songs in the examples folder, and any further XM files named in
+// VARNEL_ACME_SONGS (separated by colons), which lets the round trip be run
+// on songs from elsewhere without building them into the tests.
+std::vector<std::filesystem::path> song_files() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VARNEL_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".xm") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    if (const char* more = std::getenv("VARNEL_ACME_SONGS")) {
+        std::istringstream list(more);
+        std::string path;
+        while (std::getline(list, path, ':')) {
+            if (!path.empty()) files.emplace_back(path);
+        }
+    }
+    return files;
+}
+
+TEST_F(AcmeRoundTrip, SongFiles) {
+    for (const std::filesystem::path& file : song_files()) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            ADD_FAILURE() << "can't read the song";
+            continue;
+        }
+        const xmtest::Bytes song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(round_trip(acme, song), Outcome::checked) << "a block came out longer than 255 bytes";
+    }
 }
 
 }  // namespace
