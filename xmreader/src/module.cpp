@@ -19,10 +19,6 @@ std::uint32_t read_u32(const Bytes& bytes, std::size_t offset) {
            static_cast<std::uint32_t>(read_u16(bytes, offset + 2)) << 16;
 }
 
-void XMColumn::allocate() {
-    data_ = std::make_unique<std::uint8_t[]>(rows_ + (rows_ + 7u) / 8u);  // zeroed
-}
-
 std::string XMParseError::diagnostic() const {
     std::string quoted = "\"";
     for (char c : why) {

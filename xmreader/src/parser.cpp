@@ -1,13 +1,16 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "byte_reader.h"
+#include "page_block.h"
 #include "xmreader/xmreader.h"
 
 namespace xm {
@@ -26,48 +29,165 @@ constexpr std::size_t kSampleHeaderBytes = 40;
 
 Bytes copy_of(const ByteReader& span) { return Bytes(span.begin(), span.end()); }
 
-// Reads the next byte of a pattern block; empty at the block's end.
-class CellCursor {
-public:
-    explicit CellCursor(ByteReader block, std::size_t offset) : block_(block), offset_(offset) {}
-    std::optional<std::uint8_t> next() { return block_.u8(offset_++); }
+constexpr std::size_t kMaxRows = 255;
+constexpr std::size_t kMaxValues = 5 * kMaxRows;
 
-private:
-    ByteReader block_;
-    std::size_t offset_;
+// Values that a packed cell's flag bits announce.
+constexpr std::array<std::uint8_t, 32> kFieldCount = [] {
+    std::array<std::uint8_t, 32> counts{};
+    for (unsigned mask = 0; mask < 32; ++mask) {
+        counts[mask] = static_cast<std::uint8_t>((mask & 1) + (mask >> 1 & 1) + (mask >> 2 & 1) + (mask >> 3 & 1) +
+                                                 (mask >> 4 & 1));
+    }
+    return counts;
+}();
+
+// Room for the blocks of every track of the module: a track of R rows takes
+// at most 2R + 5R bytes, and a pattern's cells can't outnumber its packed
+// bytes.
+std::size_t track_space_bound(std::size_t data_size) {
+    constexpr std::size_t kMostCells = 255 * std::size_t{0xFFFF};
+    return 7 * std::min(data_size, kMostCells);
+}
+
+}  // namespace
+
+// Binds decoded blocks to tracks; XMTrack keeps this to the reader.
+namespace detail {
+struct TrackBinding {
+    static void bind(XMTrack& track, std::shared_ptr<const std::uint8_t> cells, std::size_t rows) {
+        track.bind(std::move(cells), rows);
+    }
+};
+}  // namespace detail
+
+namespace {
+
+// A pattern whose block has been checked, waiting for its cells.
+struct PendingPattern {
+    XMPattern pattern;
+    ByteReader cells;  // from the first cell to the end of the block
+    std::size_t rows;
+    bool stored_empty;  // no packed data: tracks without entries
 };
 
-// Decodes one cell into row `row` of a track; false when the cell runs past
-// the block.
-bool decode_cell(CellCursor& cursor, XMTrack& track, std::size_t row) {
-    const std::array<XMColumn*, 5> columns{&track.notes, &track.instruments, &track.volumes,
-                                           &track.effects, &track.effect_params};
-    const auto first = cursor.next();
-    if (!first) return false;
-    if (*first & 0x80) {
-        for (unsigned field = 0; field < 5; ++field) {
-            if ((*first & (1u << field)) == 0) continue;
-            const auto value = cursor.next();
-            if (!value) return false;
-            columns[field]->set(row, *value);
+// Decodes the cells of two patterns at a time, row by row and channel by
+// channel as the file orders them, into one growing block per channel; then
+// copies each channel's block, sized now, into the module's arena. Where a
+// cell ends depends on its first byte, so one pattern's cells make one long
+// chain of dependent reads; two chains side by side keep the processor busy.
+// The working blocks are reused from pattern to pattern; like the arena they
+// come straight from the system, and only with the first pattern to decode.
+class PatternDecoder {
+public:
+    // The arena for the module's tracks will take at most `capacity` bytes.
+    PatternDecoder(std::size_t capacity, unsigned channels) : capacity_(capacity), channels_(channels) {}
+
+    // Decodes and binds the tracks of one or two patterns; false when a cell
+    // runs past its block.
+    bool decode(PendingPattern* first, PendingPattern* second) {
+        if (!arena_) {
+            arena_ = std::make_shared<Arena>(capacity_);
+            work_ = PageBlock(2 * channels_ * (kStride + sizeof(std::uint16_t)));
+        }
+        Lane lanes[2] = {lane(0, first), lane(1, second)};
+        while (lanes[0].cells_left != 0 && lanes[1].cells_left != 0) {
+            if (!step(lanes[0]) || !step(lanes[1])) return false;
+        }
+        for (Lane& one : lanes) {
+            while (one.cells_left != 0) {
+                if (!step(one)) return false;
+            }
+        }
+        for (unsigned l = 0; l < 2; ++l) {
+            PendingPattern* pending = l == 0 ? first : second;
+            if (pending == nullptr || pending->stored_empty) continue;
+            for (unsigned channel = 0; channel < channels_; ++channel) {
+                detail::TrackBinding::bind(pending->pattern.tracks[channel], keep(lanes[l], channel), pending->rows);
+            }
         }
         return true;
     }
-    columns[0]->set(row, *first);
-    for (unsigned field = 1; field < 5; ++field) {
-        const auto value = cursor.next();
-        if (!value) return false;
-        columns[field]->set(row, *value);
+
+private:
+    // Per channel: a word per row, then the values (with slack for the
+    // eight-byte copies).
+    static constexpr std::size_t kValues = 2 * kMaxRows;
+    static constexpr std::size_t kStride = kValues + kMaxValues + 8;
+
+    struct Lane {
+        const std::uint8_t* cell;
+        const std::uint8_t* end;
+        std::uint8_t* work;        // the lane's working blocks
+        std::uint16_t* lengths;    // values so far, per channel
+        std::size_t cells_left;
+        std::size_t rows;
+        std::size_t row = 0;
+        unsigned channel = 0;
+    };
+
+    Lane lane(unsigned index, const PendingPattern* pending) {
+        std::uint8_t* work = work_.data() + index * channels_ * kStride;
+        auto* lengths = reinterpret_cast<std::uint16_t*>(work_.data() + 2 * channels_ * kStride) + index * channels_;
+        std::fill(lengths, lengths + channels_, std::uint16_t{0});
+        if (pending == nullptr || pending->stored_empty) return Lane{nullptr, nullptr, work, lengths, 0, 0};
+        return Lane{pending->cells.begin(), pending->cells.end(), work, lengths, pending->rows * channels_,
+                    pending->rows};
     }
-    return true;
-}
 
-XMTrack empty_track(std::size_t rows) {
-    return XMTrack{XMColumn(rows), XMColumn(rows), XMColumn(rows), XMColumn(rows), XMColumn(rows)};
-}
+    bool step(Lane& lane) const {
+        const std::uint8_t* cell = lane.cell;
+        const std::ptrdiff_t left = lane.end - cell;
+        if (left == 0) return false;
+        std::uint8_t* const work = lane.work + lane.channel * kStride;
+        // Without a branch on the cell's form, as busy songs mix them: an
+        // unpacked cell has all five fields.
+        const unsigned packed = *cell >> 7;
+        const unsigned mask = (*cell | (packed - 1u)) & 0x1Fu;
+        const unsigned count = kFieldCount[mask];
+        const std::uint8_t* const values = cell + packed;
+        const unsigned length = lane.lengths[lane.channel];
+        if (left >= 9) {
+            // Room for the longest cell and more: copy eight value bytes
+            // whatever the count; those past it are overwritten or never read.
+            std::memcpy(work + kValues + length, values, 8);
+        } else {
+            if (lane.end - values < static_cast<std::ptrdiff_t>(count)) return false;
+            std::memcpy(work + kValues + length, values, count);
+        }
+        lane.cell = values + count;
+        const auto word = static_cast<std::uint16_t>(length << 5 | mask);
+        std::memcpy(work + 2 * lane.row, &word, 2);
+        lane.lengths[lane.channel] = static_cast<std::uint16_t>(length + count);
+        --lane.cells_left;
+        if (++lane.channel == channels_) {
+            lane.channel = 0;
+            ++lane.row;
+        }
+        return true;
+    }
 
-// Parses the pattern block at `position`; advances the position past it.
-XMResult<XMPattern> parse_pattern(const ByteReader& data, std::uint64_t& position, std::uint8_t channels) {
+    // The channel's block in its final layout, or none when it has no entry.
+    std::shared_ptr<const std::uint8_t> keep(const Lane& lane, unsigned channel) {
+        const std::size_t length = lane.lengths[channel];
+        if (length == 0) return nullptr;
+        std::uint8_t* block = arena_->take(2 * lane.rows + length);
+        if (block == nullptr) throw std::bad_alloc();  // the bound says this can't happen
+        const std::uint8_t* work = lane.work + channel * kStride;
+        std::memcpy(block, work, 2 * lane.rows);
+        std::memcpy(block + 2 * lane.rows, work + kValues, length);
+        return std::shared_ptr<const std::uint8_t>(arena_, block);
+    }
+
+    std::size_t capacity_;
+    unsigned channels_;
+    std::shared_ptr<Arena> arena_;
+    PageBlock work_;  // per lane and channel the working block; then per lane and channel the value count
+};
+
+// Checks the pattern block at `position` and advances the position past it;
+// the cells are left to the decoder.
+XMResult<PendingPattern> parse_pattern(const ByteReader& data, std::uint64_t& position, std::uint8_t channels) {
     if (!data.holds(position, kPatternFixedBytes)) return XMParseError{kBadPattern};
     const std::uint64_t header_length = *data.u32(position);
     const std::uint64_t packed_size = *data.u16(position + 7);
@@ -76,27 +196,20 @@ XMResult<XMPattern> parse_pattern(const ByteReader& data, std::uint64_t& positio
     const auto block = data.slice(position, header_length + packed_size);
     if (!block) return XMParseError{kBadPattern};
 
-    XMPattern pattern;
-    pattern.header = copy_of(*block->slice(0, header_length));
-    const std::size_t rows = *block->u8(5);
+    PendingPattern pending{XMPattern{}, *block->slice(header_length, packed_size), *block->u8(5), packed_size == 0};
+    pending.pattern.header = copy_of(*block->slice(0, header_length));
     // Every cell takes at least one byte, so a block that can't hold them all
     // is refused before anything is allocated for it. A packed size of 0 is
     // how trackers store an empty pattern.
-    if (packed_size != 0 && static_cast<std::uint64_t>(rows) * channels > packed_size) {
+    if (packed_size != 0 && static_cast<std::uint64_t>(pending.rows) * channels > packed_size) {
         return XMParseError{kBadPattern};
     }
-    pattern.tracks.reserve(channels);
-    for (unsigned c = 0; c < channels; ++c) pattern.tracks.push_back(empty_track(rows));
-    if (packed_size != 0) {
-        CellCursor cursor(*block, static_cast<std::size_t>(header_length));
-        for (std::size_t row = 0; row < rows; ++row) {
-            for (XMTrack& track : pattern.tracks) {
-                if (!decode_cell(cursor, track, row)) return XMParseError{kBadPattern};
-            }
-        }
+    pending.pattern.tracks.resize(channels);
+    if (pending.stored_empty) {
+        for (XMTrack& track : pending.pattern.tracks) detail::TrackBinding::bind(track, nullptr, pending.rows);
     }
     position += header_length + packed_size;
-    return pattern;
+    return pending;
 }
 
 // Parses the instrument block at `position`; advances the position past it.
@@ -151,8 +264,9 @@ std::string error_reason(int error) {
     return text;
 }
 
-XMResult<XModule> XModule::parse(Bytes bytes) {
-    const ByteReader data(bytes.data(), bytes.size());
+namespace {
+
+XMResult<XModule> parse_data(const ByteReader& data) {
     if (data.size() < 64) return XMParseError{kCorrupted};
     const std::uint64_t header_size = 60 + static_cast<std::uint64_t>(*data.u32(60));
     if (!data.holds(0, header_size)) return XMParseError{kCorrupted};
@@ -172,10 +286,23 @@ XMResult<XModule> XModule::parse(Bytes bytes) {
 
     std::uint64_t position = header_size;
     module.patterns.reserve(pattern_count);
-    for (unsigned p = 0; p < pattern_count; ++p) {
-        auto pattern = parse_pattern(data, position, channels);
-        if (!pattern) return pattern.error();
-        module.patterns.push_back(std::move(pattern).value());
+    if (pattern_count != 0) {
+        PatternDecoder decoder(track_space_bound(data.size()), channels);
+        std::optional<PendingPattern> pending[2];
+        for (unsigned p = 0; p < pattern_count; p += 2) {
+            for (unsigned k = 0; k < 2 && p + k < pattern_count; ++k) {
+                auto pattern = parse_pattern(data, position, channels);
+                if (!pattern) return pattern.error();
+                pending[k] = std::move(pattern).value();
+            }
+            if (!decoder.decode(pending[0] ? &*pending[0] : nullptr, pending[1] ? &*pending[1] : nullptr)) {
+                return XMParseError{kBadPattern};
+            }
+            for (auto& one : pending) {
+                if (one) module.patterns.push_back(std::move(one->pattern));
+                one.reset();
+            }
+        }
     }
     module.instruments.reserve(instrument_count);
     for (unsigned i = 0; i < instrument_count; ++i) {
@@ -184,6 +311,52 @@ XMResult<XModule> XModule::parse(Bytes bytes) {
         module.instruments.push_back(std::move(instrument).value());
     }
     return module;
+}
+
+// The whole content of an open file: read into a block of the size that the
+// file system gives, or into a growable array when the file turns out longer
+// (it grew, or has no size of its own).
+class FileContent {
+public:
+    // False with errno set when a read fails.
+    bool read(int fd, std::size_t expected_size) {
+        block_ = PageBlock(expected_size);
+        while (size_ < expected_size) {
+            const ssize_t got = ::read(fd, block_.data() + size_, expected_size - size_);
+            if (got == 0) return true;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            size_ += static_cast<std::size_t>(got);
+        }
+        std::uint8_t chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got == 0) return true;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (more_.empty()) more_.assign(block_.data(), block_.data() + size_);
+            more_.insert(more_.end(), chunk, chunk + got);
+        }
+    }
+
+    ByteReader bytes() const {
+        return more_.empty() ? ByteReader(block_.data(), size_) : ByteReader(more_.data(), more_.size());
+    }
+
+private:
+    PageBlock block_;
+    std::size_t size_ = 0;
+    Bytes more_;
+};
+
+}  // namespace
+
+XMResult<XModule> XModule::parse(Bytes bytes) {
+    return parse_data(ByteReader(bytes.data(), bytes.size()));
 }
 
 XMLoadResult XModule::load(const std::string& path) {
@@ -198,19 +371,11 @@ XMLoadResult XModule::load(const std::string& path) {
     if (::stat(path.c_str(), &metadata) != 0) {
         return XMParseError{path + ": Couldn't read metadata: " + error_reason(errno)};
     }
-    Bytes bytes;
-    if (metadata.st_size > 0) bytes.reserve(static_cast<std::size_t>(metadata.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return XMReadError{path, error_reason(errno)};
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    FileContent content;
+    if (!content.read(fd, metadata.st_size > 0 ? static_cast<std::size_t>(metadata.st_size) : 0)) {
+        return XMReadError{path, error_reason(errno)};
     }
-    auto parsed = parse(std::move(bytes));
+    auto parsed = parse_data(content.bytes());
     if (!parsed) return parsed.error();
     return std::move(parsed).value();
 }

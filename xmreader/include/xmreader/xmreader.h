@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,50 +65,81 @@ private:
     std::optional<XMParseError> error_;
 };
 
-// One column of a track: an optional byte per row. The values and a presence
-// bit set share one buffer, allocated on the first present entry, so a column
-// (or a whole empty pattern) without entries costs only the object itself.
+struct XMTrack;
+namespace detail {
+struct TrackBinding;
+}
+
+// One column of a track: an optional byte per row.
+//
+// The five columns of a track read one block that holds the track's entries
+// about as compactly as the file does: for each row a 16-bit word whose low
+// five bits say which fields are present (bit 0 note, 1 instrument, 2 volume,
+// 3 effect, 4 effect parameter) and whose high bits give the position of the
+// row's first value; then the values of all present entries, row by row in
+// field order. A track without any entry has no block. A column belongs to
+// its track and can't be copied out of it.
 class XMColumn {
 public:
-    XMColumn() = default;
-    explicit XMColumn(std::size_t rows) : rows_(static_cast<std::uint16_t>(rows)) {}
-    XMColumn(XMColumn&&) noexcept = default;
-    XMColumn& operator=(XMColumn&&) noexcept = default;
+    XMColumn(const XMColumn&) = delete;
+    XMColumn& operator=(const XMColumn&) = delete;
 
     std::size_t size() const { return rows_; }
     bool empty() const { return rows_ == 0; }
-    bool present(std::size_t row) const {
-        return data_ && (data_[rows_ + (row >> 3)] >> (row & 7) & 1) != 0;
-    }
+    bool present(std::size_t row) const { return cells_ != nullptr && (word(row) >> field_ & 1u) != 0; }
     // The stored byte; 0 for an absent entry.
-    std::uint8_t value(std::size_t row) const { return present(row) ? data_[row] : 0; }
+    std::uint8_t value(std::size_t row) const { return present(row) ? stored(row) : 0; }
     std::optional<std::uint8_t> operator[](std::size_t row) const {
         if (!present(row)) return std::nullopt;
-        return data_[row];
-    }
-
-    // Makes the entry of a row (below size()) present with a value.
-    void set(std::size_t row, std::uint8_t value) {
-        if (!data_) allocate();
-        data_[row] = value;
-        data_[rows_ + (row >> 3)] |= static_cast<std::uint8_t>(1u << (row & 7));
+        return stored(row);
     }
 
 private:
+    friend struct XMTrack;
+    explicit XMColumn(std::uint8_t field) : field_(field) {}
+
+    unsigned word(std::size_t row) const {
+        std::uint16_t w;
+        std::memcpy(&w, cells_ + 2 * row, sizeof w);
+        return w;
+    }
+    std::uint8_t stored(std::size_t row) const {
+        // The present fields before this one are stored first.
+        static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const unsigned w = word(row);
+        return cells_[2 * std::size_t{rows_} + (w >> 5) + kBits[w & ((1u << field_) - 1u)]];
+    }
+
+    const std::uint8_t* cells_ = nullptr;
     std::uint16_t rows_ = 0;
-    std::unique_ptr<std::uint8_t[]> data_;  // rows_ values, then the presence bits
-    void allocate();
+    std::uint8_t field_;
 };
 
 // One channel of one pattern: five parallel columns with one entry per row.
 struct XMTrack {
-    XMColumn notes;
-    XMColumn instruments;
-    XMColumn volumes;
-    XMColumn effects;
-    XMColumn effect_params;
+    XMColumn notes{0};
+    XMColumn instruments{1};
+    XMColumn volumes{2};
+    XMColumn effects{3};
+    XMColumn effect_params{4};
+
+    XMTrack() = default;
+    XMTrack(const XMTrack& other) { bind(other.cells_, other.rows()); }
+    XMTrack(XMTrack&& other) noexcept { take(other); }
+    XMTrack& operator=(const XMTrack& other) {
+        if (this != &other) bind(other.cells_, other.rows());
+        return *this;
+    }
+    XMTrack& operator=(XMTrack&& other) noexcept {
+        if (this != &other) take(other);
+        return *this;
+    }
+    ~XMTrack() = default;
 
     std::size_t rows() const { return notes.size(); }
+    // Which columns have an entry at a row (below rows()), one bit each:
+    // bit 0 notes, 1 instruments, 2 volumes, 3 effects, 4 effect_params.
+    unsigned present_fields(std::size_t row) const { return cells_ != nullptr ? notes.word(row) & 0x1Fu : 0; }
 
     XMResult<void> validate_row(std::uint8_t row) const;
     XMResult<std::optional<std::uint8_t>> effect(std::uint8_t row) const;
@@ -116,6 +148,27 @@ struct XMTrack {
     XMResult<std::uint8_t> note_in_force(std::uint8_t row) const;
     XMResult<std::uint8_t> instrument_in_force(std::uint8_t row) const;
     XMResult<std::uint8_t> volume_in_force(std::uint8_t row) const;
+
+private:
+    friend struct detail::TrackBinding;
+    // Points the columns at a block of cell records (or none) of `rows` rows.
+    // The block is shared with copies of the track and freed with the last.
+    void bind(std::shared_ptr<const std::uint8_t> cells, std::size_t rows) {
+        cells_ = std::move(cells);
+        for (XMColumn* column : {&notes, &instruments, &volumes, &effects, &effect_params}) {
+            column->cells_ = cells_.get();
+            column->rows_ = static_cast<std::uint16_t>(rows);
+        }
+    }
+
+    // Leaves `other` empty.
+    void take(XMTrack& other) noexcept {
+        const std::size_t rows = other.rows();
+        bind(std::move(other.cells_), rows);
+        other.bind(nullptr, 0);
+    }
+
+    std::shared_ptr<const std::uint8_t> cells_;
 };
 
 class XModule;

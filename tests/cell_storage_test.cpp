@@ -1,0 +1,163 @@
+// The reader keeps a track's cells in a compact block of its own and decodes
+// two patterns side by side. Every entry must still read back as the file
+// stores it, at any size: up to 255 rows, many channels, cells in both
+// forms, cells that end right at the block's end, and patterns of different
+// shapes decoded as a pair.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "xm_writer.h"
+#include "xmreader/xmreader.h"
+
+using namespace xmtest;
+
+namespace {
+
+using Entry = std::optional<std::uint8_t>;
+
+Cell random_cell(std::mt19937& random) {
+    auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    auto byte = [&] { return static_cast<std::uint8_t>(random()); };
+    Cell c;
+    if (chance(50)) c.note = byte();
+    if (chance(40)) c.instrument = byte();
+    if (chance(40)) c.volume = byte();
+    if (chance(30)) c.effect = byte();
+    if (chance(30)) c.param = byte();
+    c.unpacked = chance(10);
+    if (c.unpacked && c.note) *c.note &= 0x7F;  // an unpacked cell starts with its note, bit 7 clear
+    return c;
+}
+
+// What the file says for one field of a cell: unpacked cells store all five.
+Entry expected(const Pattern& pattern, int row, int channel, int field) {
+    const auto it = pattern.cells.find({row, channel});
+    if (it == pattern.cells.end()) return std::nullopt;
+    const Cell& c = it->second;
+    const Entry fields[5] = {c.note, c.instrument, c.volume, c.effect, c.param};
+    if (c.unpacked) return fields[field].value_or(0);
+    return fields[field];
+}
+
+void expect_same_cells(const Module& m, const xm::XModule& module) {
+    ASSERT_EQ(module.patterns.size(), m.patterns.size());
+    for (std::size_t p = 0; p < m.patterns.size(); ++p) {
+        const Pattern& written = m.patterns[p];
+        const xm::XMPattern& read = module.patterns[p];
+        const int rows = written.rows & 0xFF;
+        ASSERT_EQ(read.tracks.size(), m.channels);
+        for (int c = 0; c < m.channels; ++c) {
+            const xm::XMTrack& track = read.tracks[c];
+            ASSERT_EQ(track.rows(), static_cast<std::size_t>(rows)) << "pattern " << p << ", channel " << c;
+            const xm::XMColumn* columns[5] = {&track.notes, &track.instruments, &track.volumes, &track.effects,
+                                              &track.effect_params};
+            for (int r = 0; r < rows; ++r) {
+                unsigned fields = 0;
+                for (int f = 0; f < 5; ++f) {
+                    const Entry want = expected(written, r, c, f);
+                    ASSERT_EQ((*columns[f])[r], want) << "pattern " << p << ", channel " << c << ", row " << r
+                                                       << ", field " << f;
+                    ASSERT_EQ(columns[f]->value(r), want.value_or(0));
+                    if (want) fields |= 1u << f;
+                }
+                ASSERT_EQ(track.present_fields(r), fields) << "pattern " << p << ", channel " << c << ", row " << r;
+            }
+        }
+    }
+}
+
+TEST(CellStorage, EveryEntryReadsBackOnRandomModules) {
+    std::mt19937 random(0x2600);
+    for (int n = 0; n < 40; ++n) {
+        SCOPED_TRACE("module " + std::to_string(n));
+        Module m;
+        m.channels = static_cast<std::uint16_t>(1 + random() % 24);
+        m.patterns.clear();
+        const unsigned patterns = 1 + random() % 5;  // odd counts leave a pattern without a partner
+        for (unsigned p = 0; p < patterns; ++p) {
+            Pattern pattern;
+            // Mostly long patterns; some with a single row or none.
+            const unsigned shape = random() % 10;
+            pattern.rows = static_cast<std::uint16_t>(shape == 0 ? random() % 2 : 1 + random() % 255);
+            const unsigned density = random() % 100;
+            for (int r = 0; r < pattern.rows; ++r) {
+                for (int c = 0; c < m.channels; ++c) {
+                    if (random() % 100 < density) pattern.at(r, c, random_cell(random));
+                }
+            }
+            // A busy pattern would not fit the 16-bit packed size.
+            if (encode_cells(pattern, m.channels).size() > 0xFFFF) pattern.cells.clear();
+            if (shape == 1) pattern.data = Bytes{};  // stored without packed data: empty tracks
+            m.patterns.push_back(pattern);
+            if (shape == 1) m.patterns.back().cells.clear();
+        }
+        auto parsed = xm::XModule::parse(write_xm(m));
+        ASSERT_TRUE(parsed.ok()) << parsed.error().why;
+        expect_same_cells(m, parsed.value());
+    }
+}
+
+TEST(CellStorage, CellsThatEndAtTheBlockEnd) {
+    // The last cells of a block are read with less room after them than the
+    // longest cell needs; each form must still come out whole.
+    const std::vector<Cell> last_cells = {
+        Cell{1, 2, 3, 4, 5},  // packed, all fields
+        Cell{1, 2, 3, 4, 5, true},
+        Cell{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0x42},
+        Cell{},
+    };
+    for (const Cell& last : last_cells) {
+        Module m;
+        m.channels = 3;
+        m.patterns[0].rows = 2;
+        m.patterns[0].at(1, 1, Cell{9, std::nullopt, 0x40, std::nullopt, std::nullopt, true}).at(1, 2, last);
+        auto parsed = xm::XModule::parse(write_xm(m));
+        ASSERT_TRUE(parsed.ok()) << parsed.error().why;
+        expect_same_cells(m, parsed.value());
+    }
+}
+
+TEST(CellStorage, CellsRunningPastTheBlockFailInEitherOfTwoPatterns) {
+    for (int damaged = 0; damaged < 3; ++damaged) {
+        SCOPED_TRACE("damaged pattern " + std::to_string(damaged));
+        Module m;
+        m.patterns.resize(3);
+        for (Pattern& p : m.patterns) p.rows = 4;
+        m.patterns[1].rows = 200;
+        // The last cell announces five fields; only four bytes follow it.
+        Bytes cells = encode_cells(m.patterns[damaged], m.channels);
+        cells.back() = 0x9F;
+        cells.insert(cells.end(), {1, 2, 3, 4});
+        m.patterns[damaged].data = cells;
+        auto parsed = xm::XModule::parse(write_xm(m));
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().why, "XM Pattern data corrupt or incomplete.");
+    }
+}
+
+TEST(CellStorage, TracksOutliveTheirModule) {
+    Module m;
+    m.patterns[0].at(5, 1, note(49, 3, 0x30));
+    std::optional<xm::XMTrack> kept;
+    xm::XMTrack moved;
+    {
+        auto parsed = xm::XModule::parse(write_xm(m));
+        ASSERT_TRUE(parsed.ok());
+        kept = parsed.value().patterns[0].tracks[1];
+        moved = std::move(parsed.value().patterns[0].tracks[1]);
+        EXPECT_EQ(parsed.value().patterns[0].tracks[1].rows(), 0u);  // left empty by the move
+    }
+    for (const xm::XMTrack* track : {&*kept, &moved}) {
+        EXPECT_EQ(track->rows(), 64u);
+        EXPECT_EQ(track->notes[5], Entry(49));
+        EXPECT_EQ(track->instruments[5], Entry(3));
+        EXPECT_EQ(track->volumes[5], Entry(0x30));
+        EXPECT_FALSE(track->notes.present(4));
+    }
+}
+
+}  // namespace

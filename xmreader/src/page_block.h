@@ -1,0 +1,47 @@
+// Memory straight from the system, for the reader's big buffers: the file's
+// bytes and the decoded cells. Pages come only when first written, so a
+// generous size costs nothing until it is used. A large block asks for huge
+// pages, which the system hands out much faster than the same memory in
+// small pages; for a song of tens of megabytes that is most of the time
+// spent on memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace xm {
+
+class PageBlock {
+public:
+    PageBlock() = default;
+    // Throws std::bad_alloc when the system refuses.
+    explicit PageBlock(std::size_t size);
+    PageBlock(PageBlock&& other) noexcept;
+    PageBlock& operator=(PageBlock&& other) noexcept;
+    PageBlock(const PageBlock&) = delete;
+    PageBlock& operator=(const PageBlock&) = delete;
+    ~PageBlock();
+
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Hands out consecutive pieces of one PageBlock, each zeroed. The pieces live
+// as long as the arena, which those who keep pieces share.
+class Arena {
+public:
+    explicit Arena(std::size_t capacity) : block_(capacity) {}
+    // nullptr when the arena is full.
+    std::uint8_t* take(std::size_t bytes);
+
+private:
+    PageBlock block_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace xm
