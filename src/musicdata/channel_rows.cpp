@@ -1,5 +1,8 @@
 #include "channel_rows.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace varnel {
 
 std::vector<ChannelRow> channel_rows(const xm::XMTrack& track) {
@@ -23,16 +26,32 @@ std::vector<ChannelRow> channel_rows(const xm::XMTrack& track) {
 
 std::vector<std::uint8_t> row_tempos(const xm::XMPattern& pattern, std::uint8_t default_tempo) {
     const std::size_t count = pattern.tracks.empty() ? 0 : pattern.tracks.front().rows();
-    std::vector<std::uint8_t> tempos(count, default_tempo);
-    std::uint8_t tempo = default_tempo;
-    for (std::size_t r = 0; r < count; ++r) {
-        // Within a row the highest channel with a tempo effect wins.
-        for (const xm::XMTrack& track : pattern.tracks) {
-            if (track.effects[r] == std::optional<std::uint8_t>(0x0F)) {
-                const auto param = track.effect_params[r];
-                if (param && *param < 0x20) tempo = *param;
+    // The tempo that each row sets, if any; channel by channel, so that on a
+    // row with several the highest channel wins.
+    constexpr unsigned kNone = 0x100;
+    std::vector<unsigned> set(count, kNone);
+    for (const xm::XMTrack& track : pattern.tracks) {
+        // Rows that have both an effect and a parameter, gathered without a
+        // branch per row: in busy songs such rows come in no predictable order.
+        for (std::size_t first = 0; first < count; first += 64) {
+            const std::size_t end = std::min(count, first + 64);
+            std::uint64_t rows = 0;
+            for (std::size_t r = first; r < end; ++r) {
+                constexpr unsigned kEffectAndParam = 0x18;
+                const bool both = (track.present_fields(r) & kEffectAndParam) == kEffectAndParam;
+                rows |= std::uint64_t{both} << (r - first);
+            }
+            for (; rows != 0; rows &= rows - 1) {
+                const std::size_t r = first + static_cast<std::size_t>(std::countr_zero(rows));
+                const std::uint8_t param = track.effect_params.value(r);
+                if (track.effects.value(r) == 0x0F && param < 0x20) set[r] = param;
             }
         }
+    }
+    std::vector<std::uint8_t> tempos(count);
+    std::uint8_t tempo = default_tempo;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (set[r] != kNone) tempo = static_cast<std::uint8_t>(set[r]);
         tempos[r] = tempo;
     }
     return tempos;
