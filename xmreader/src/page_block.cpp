@@ -15,10 +15,11 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 PageBlock::PageBlock(std::size_t size) : size_(size) {
     if (size == 0) return;
-    // Only worth it beyond a few huge pages: each one is zeroed whole on its
-    // first touch. The block then takes whole huge pages, aligned: a small
-    // page at either end costs as much to bring in as a huge one.
-    const bool huge = size >= 4 * kHugePage;
+    // A huge page is zeroed whole on its first touch, which here is still
+    // far quicker than bringing in half of it in small pages. The block then
+    // takes whole huge pages, aligned: a small page at either end costs as
+    // much as a huge one.
+    const bool huge = size >= kHugePage / 2;
     if (huge) size_ = (size + kHugePage - 1) / kHugePage * kHugePage;
     const std::size_t mapped = huge ? size_ + kHugePage : size_;
     void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -1,9 +1,9 @@
 // Memory straight from the system, for the reader's big buffers: the file's
 // bytes and the decoded cells. Pages come only when first written, so a
-// generous size costs nothing until it is used. A large block asks for huge
-// pages, which the system hands out much faster than the same memory in
-// small pages; for a song of tens of megabytes that is most of the time
-// spent on memory.
+// generous size costs nothing until it is used. A block of a megabyte or
+// more asks for huge pages, which the system hands out much faster than the
+// same memory in small pages; for a song of tens of megabytes that is most
+// of the time spent on memory.
 #pragma once
 
 #include <cstddef>
