@@ -284,8 +284,10 @@ XMResult<XModule> parse_data(const ByteReader& data) {
     const unsigned pattern_count = module.pattern_count();
     const unsigned instrument_count = module.instrument_count();
 
+    // The counts are only what the file claims: the lists grow with the
+    // blocks that are really there, so a short file that declares 255
+    // instruments gets no room for them.
     std::uint64_t position = header_size;
-    module.patterns.reserve(pattern_count);
     if (pattern_count != 0) {
         PatternDecoder decoder(track_space_bound(data.size()), channels);
         std::optional<PendingPattern> pending[2];
@@ -304,7 +306,6 @@ XMResult<XModule> parse_data(const ByteReader& data) {
             }
         }
     }
-    module.instruments.reserve(instrument_count);
     for (unsigned i = 0; i < instrument_count; ++i) {
         auto instrument = parse_instrument(data, position);
         if (!instrument) return instrument.error();
