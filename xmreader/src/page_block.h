@@ -1,9 +1,10 @@
-// Memory straight from the system, for the reader's big buffers: the file's
-// bytes and the decoded cells. Pages come only when first written, so a
-// generous size costs nothing until it is used. A block of a megabyte or
-// more asks for huge pages, which the system hands out much faster than the
+// Memory for the reader's big buffers: the file's bytes and the decoded
+// cells. Pages come only when first written, so a generous size costs
+// nothing until it is used. A block of a megabyte or more comes straight
+// from the system in huge pages, which it hands out much faster than the
 // same memory in small pages; for a song of tens of megabytes that is most
-// of the time spent on memory.
+// of the time spent on memory. A smaller block comes from the heap. The
+// contents start undefined.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +30,11 @@ public:
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    bool mapped_ = false;  // from the system rather than the heap
 };
 
-// Hands out consecutive pieces of one PageBlock, each zeroed. The pieces live
-// as long as the arena, which those who keep pieces share.
+// Hands out consecutive pieces of one PageBlock. The pieces live as long as
+// the arena, which those who keep pieces share.
 class Arena {
 public:
     explicit Arena(std::size_t capacity) : block_(capacity) {}
