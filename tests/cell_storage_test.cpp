@@ -139,25 +139,39 @@ TEST(CellStorage, CellsRunningPastTheBlockFailInEitherOfTwoPatterns) {
     }
 }
 
-TEST(CellStorage, TracksOutliveTheirModule) {
+// Tracks and patterns live in memory that the module shares with them; what
+// is copied or moved out of a module must stay whole after it is gone.
+TEST(CellStorage, TracksAndPatternsOutliveTheirModule) {
     Module m;
-    m.patterns[0].at(5, 1, note(49, 3, 0x30));
+    m.patterns.resize(3);
+    for (int p = 0; p < 3; ++p) m.patterns[p].at(5, 1, note(static_cast<std::uint8_t>(49 + p), 3, 0x30));
     std::optional<xm::XMTrack> kept;
     xm::XMTrack moved;
+    std::optional<xm::XMPattern> copied, taken;
+    xm::XMPattern assigned, move_assigned;
     {
         auto parsed = xm::XModule::parse(write_xm(m));
         ASSERT_TRUE(parsed.ok());
-        kept = parsed.value().patterns[0].tracks[1];
-        moved = std::move(parsed.value().patterns[0].tracks[1]);
-        EXPECT_EQ(parsed.value().patterns[0].tracks[1].rows(), 0u);  // left empty by the move
+        std::vector<xm::XMPattern>& patterns = parsed.value().patterns;
+        kept = patterns[0].tracks[1];
+        moved = std::move(patterns[0].tracks[1]);
+        EXPECT_EQ(patterns[0].tracks[1].rows(), 0u);  // left empty by the move
+        copied = patterns[1];
+        taken = std::move(patterns[1]);
+        assigned = patterns[2];
+        move_assigned = std::move(patterns[2]);
+        patterns[2] = *copied;  // into a pattern whose tracks live in the module
     }
-    for (const xm::XMTrack* track : {&*kept, &moved}) {
+    for (const xm::XMTrack* track : {&*kept, &moved, &copied->tracks[1], &taken->tracks[1], &assigned.tracks[1],
+                                     &move_assigned.tracks[1]}) {
         EXPECT_EQ(track->rows(), 64u);
-        EXPECT_EQ(track->notes[5], Entry(49));
+        EXPECT_TRUE(track->notes[5] == Entry(49) || track->notes[5] == Entry(50) || track->notes[5] == Entry(51));
         EXPECT_EQ(track->instruments[5], Entry(3));
         EXPECT_EQ(track->volumes[5], Entry(0x30));
         EXPECT_FALSE(track->notes.present(4));
     }
+    EXPECT_EQ(copied->tracks[1].notes[5], Entry(50));
+    EXPECT_EQ(move_assigned.tracks[1].notes[5], Entry(51));
 }
 
 }  // namespace

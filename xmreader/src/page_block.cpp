@@ -63,10 +63,16 @@ PageBlock::~PageBlock() {
     }
 }
 
-std::uint8_t* Arena::take(std::size_t bytes) {
-    if (bytes > block_.size() - used_) return nullptr;
-    std::uint8_t* piece = block_.data() + used_;
-    used_ += bytes;
+std::uint8_t* Arena::take(std::size_t bytes, std::size_t alignment) {
+    const std::size_t start = (used_ + alignment - 1) / alignment * alignment;
+    if (start > block_.size() || bytes > block_.size() - start) return nullptr;
+    used_ = start + bytes;
+    return block_.data() + start;
+}
+
+void* Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
+    std::uint8_t* piece = take(bytes, alignment);
+    if (piece == nullptr) throw std::bad_alloc();
     return piece;
 }
 

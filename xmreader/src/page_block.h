@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 
 namespace xm {
 
@@ -33,15 +34,20 @@ private:
     bool mapped_ = false;  // from the system rather than the heap
 };
 
-// Hands out consecutive pieces of one PageBlock. The pieces live as long as
-// the arena, which those who keep pieces share.
-class Arena {
+// Hands out consecutive pieces of one PageBlock, also as a memory resource
+// for containers; giving a piece back does nothing. The pieces live as long
+// as the arena, which those who keep pieces share.
+class Arena : public std::pmr::memory_resource {
 public:
     explicit Arena(std::size_t capacity) : block_(capacity) {}
     // nullptr when the arena is full.
-    std::uint8_t* take(std::size_t bytes);
+    std::uint8_t* take(std::size_t bytes, std::size_t alignment = 1);
 
 private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
     PageBlock block_;
     std::size_t used_ = 0;
 };

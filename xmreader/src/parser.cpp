@@ -42,12 +42,12 @@ constexpr std::array<std::uint8_t, 32> kFieldCount = [] {
     return counts;
 }();
 
-// Room for the blocks of every track of the module: a track of R rows takes
-// at most 2R + 5R bytes, and a pattern's cells can't outnumber its packed
-// bytes.
-std::size_t track_space_bound(std::size_t data_size) {
+// Room for the tracks of the module and their blocks: a track of R rows
+// takes at most 2R + 5R bytes, and a pattern's cells can't outnumber its
+// packed bytes.
+std::size_t track_space_bound(std::size_t data_size, unsigned patterns, unsigned channels) {
     constexpr std::size_t kMostCells = 255 * std::size_t{0xFFFF};
-    return 7 * std::min(data_size, kMostCells);
+    return 7 * std::min(data_size, kMostCells) + patterns * (channels * sizeof(XMTrack) + alignof(XMTrack));
 }
 
 }  // namespace
@@ -58,6 +58,7 @@ struct TrackBinding {
     static void bind(XMTrack& track, std::shared_ptr<const std::uint8_t> cells, std::size_t rows) {
         track.bind(std::move(cells), rows);
     }
+    static XMPattern pattern_in(const std::shared_ptr<Arena>& arena) { return XMPattern(arena.get(), arena); }
 };
 }  // namespace detail
 
@@ -86,10 +87,7 @@ public:
     // Decodes and binds the tracks of one or two patterns; false when a cell
     // runs past its block.
     bool decode(PendingPattern* first, PendingPattern* second) {
-        if (!arena_) {
-            arena_ = std::make_shared<Arena>(capacity_);
-            work_ = PageBlock(2 * channels_ * (kStride + sizeof(std::uint16_t)));
-        }
+        if (work_.size() == 0) work_ = PageBlock(2 * channels_ * (kStride + sizeof(std::uint16_t)));
         Lane lanes[2] = {lane(0, first), lane(1, second)};
         while (lanes[0].cells_left != 0 && lanes[1].cells_left != 0) {
             if (!step(lanes[0]) || !step(lanes[1])) return false;
@@ -107,6 +105,12 @@ public:
             }
         }
         return true;
+    }
+
+    // Where the module's tracks go; made with the first pattern that needs it.
+    const std::shared_ptr<Arena>& arena() {
+        if (!arena_) arena_ = std::make_shared<Arena>(capacity_);
+        return arena_;
     }
 
 private:
@@ -187,7 +191,8 @@ private:
 
 // Checks the pattern block at `position` and advances the position past it;
 // the cells are left to the decoder.
-XMResult<PendingPattern> parse_pattern(const ByteReader& data, std::uint64_t& position, std::uint8_t channels) {
+XMResult<PendingPattern> parse_pattern(const ByteReader& data, std::uint64_t& position, std::uint8_t channels,
+                                       PatternDecoder& decoder) {
     if (!data.holds(position, kPatternFixedBytes)) return XMParseError{kBadPattern};
     const std::uint64_t header_length = *data.u32(position);
     const std::uint64_t packed_size = *data.u16(position + 7);
@@ -196,14 +201,16 @@ XMResult<PendingPattern> parse_pattern(const ByteReader& data, std::uint64_t& po
     const auto block = data.slice(position, header_length + packed_size);
     if (!block) return XMParseError{kBadPattern};
 
-    PendingPattern pending{XMPattern{}, *block->slice(header_length, packed_size), *block->u8(5), packed_size == 0};
-    pending.pattern.header = copy_of(*block->slice(0, header_length));
+    const std::size_t rows = *block->u8(5);
     // Every cell takes at least one byte, so a block that can't hold them all
     // is refused before anything is allocated for it. A packed size of 0 is
     // how trackers store an empty pattern.
-    if (packed_size != 0 && static_cast<std::uint64_t>(pending.rows) * channels > packed_size) {
+    if (packed_size != 0 && static_cast<std::uint64_t>(rows) * channels > packed_size) {
         return XMParseError{kBadPattern};
     }
+    PendingPattern pending{detail::TrackBinding::pattern_in(decoder.arena()),
+                           *block->slice(header_length, packed_size), rows, packed_size == 0};
+    pending.pattern.header = copy_of(*block->slice(0, header_length));
     pending.pattern.tracks.resize(channels);
     if (pending.stored_empty) {
         for (XMTrack& track : pending.pattern.tracks) detail::TrackBinding::bind(track, nullptr, pending.rows);
@@ -289,11 +296,11 @@ XMResult<XModule> parse_data(const ByteReader& data) {
     // instruments gets no room for them.
     std::uint64_t position = header_size;
     if (pattern_count != 0) {
-        PatternDecoder decoder(track_space_bound(data.size()), channels);
+        PatternDecoder decoder(track_space_bound(data.size(), pattern_count, channels), channels);
         std::optional<PendingPattern> pending[2];
         for (unsigned p = 0; p < pattern_count; p += 2) {
             for (unsigned k = 0; k < 2 && p + k < pattern_count; ++k) {
-                auto pattern = parse_pattern(data, position, channels);
+                auto pattern = parse_pattern(data, position, channels, decoder);
                 if (!pattern) return pattern.error();
                 pending[k] = std::move(pattern).value();
             }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <utility>
@@ -174,14 +175,53 @@ private:
 class XModule;
 
 struct XMPattern {
+private:
+    // Where `tracks` lives, if not the heap. First, so that it goes last.
+    std::shared_ptr<const void> memory_;
+
+public:
     Bytes header;
-    std::vector<XMTrack> tracks;
+    // The tracks of a module that the reader built live in the module's own
+    // memory, which the pattern keeps; a copy of the pattern takes the heap.
+    std::pmr::vector<XMTrack> tracks;
+
+    XMPattern() = default;
+    XMPattern(const XMPattern&) = default;
+    XMPattern(XMPattern&&) noexcept = default;
+    XMPattern& operator=(const XMPattern& other) {
+        if (this != &other) {
+            header = other.header;
+            replace_tracks(std::pmr::vector<XMTrack>(other.tracks), nullptr);
+        }
+        return *this;
+    }
+    XMPattern& operator=(XMPattern&& other) noexcept {
+        if (this != &other) {
+            header = std::move(other.header);
+            replace_tracks(std::move(other.tracks), std::move(other.memory_));
+        }
+        return *this;
+    }
+    ~XMPattern() = default;
 
     std::uint16_t row_count() const;
     // Ticks per row in force at a row: the latest qualifying tempo effect
     // (0x0F below 0x20) at or before the row on any channel, the highest
     // channel winning within a row; the module's default tempo otherwise.
     XMResult<std::uint8_t> tempo(const XModule& module, std::uint8_t row) const;
+
+private:
+    friend struct detail::TrackBinding;
+    XMPattern(std::pmr::memory_resource* memory, std::shared_ptr<const void> keep)
+        : memory_(std::move(keep)), tracks(memory) {}
+
+    // Tracks keep the memory they live in: the old ones go while theirs is
+    // still there, the new ones come with their own.
+    void replace_tracks(std::pmr::vector<XMTrack>&& replacement, std::shared_ptr<const void> memory) noexcept {
+        std::destroy_at(&tracks);
+        std::construct_at(&tracks, std::move(replacement));
+        memory_ = std::move(memory);
+    }
 };
 
 struct XMSample {
