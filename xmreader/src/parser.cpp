@@ -88,22 +88,21 @@ public:
     // runs past its block.
     bool decode(PendingPattern* first, PendingPattern* second) {
         if (work_.size() == 0) work_ = PageBlock(2 * channels_ * (kStride + sizeof(std::uint16_t)));
-        Lane lanes[2] = {lane(0, first), lane(1, second)};
-        while (lanes[0].cells_left != 0 && lanes[1].cells_left != 0) {
-            if (!step(lanes[0]) || !step(lanes[1])) return false;
+        // Two lanes by name rather than in an array, so that their state can
+        // stay in registers.
+        Lane a = lane(0, first);
+        Lane b = lane(1, second);
+        while (a.cells_left != 0 && b.cells_left != 0) {
+            if (!step(a) || !step(b)) return false;
         }
-        for (Lane& one : lanes) {
-            while (one.cells_left != 0) {
-                if (!step(one)) return false;
-            }
+        while (a.cells_left != 0) {
+            if (!step(a)) return false;
         }
-        for (unsigned l = 0; l < 2; ++l) {
-            PendingPattern* pending = l == 0 ? first : second;
-            if (pending == nullptr || pending->stored_empty) continue;
-            for (unsigned channel = 0; channel < channels_; ++channel) {
-                detail::TrackBinding::bind(pending->pattern.tracks[channel], keep(lanes[l], channel), pending->rows);
-            }
+        while (b.cells_left != 0) {
+            if (!step(b)) return false;
         }
+        bind(first, a);
+        bind(second, b);
         return true;
     }
 
@@ -126,6 +125,7 @@ private:
         std::uint16_t* lengths;    // values so far, per channel
         std::size_t cells_left;
         std::size_t rows;
+        std::uint8_t* slot;        // the working block of the next cell's channel
         std::size_t row = 0;
         unsigned channel = 0;
     };
@@ -134,16 +134,15 @@ private:
         std::uint8_t* work = work_.data() + index * channels_ * kStride;
         auto* lengths = reinterpret_cast<std::uint16_t*>(work_.data() + 2 * channels_ * kStride) + index * channels_;
         std::fill(lengths, lengths + channels_, std::uint16_t{0});
-        if (pending == nullptr || pending->stored_empty) return Lane{nullptr, nullptr, work, lengths, 0, 0};
+        if (pending == nullptr || pending->stored_empty) return Lane{nullptr, nullptr, work, lengths, 0, 0, work};
         return Lane{pending->cells.begin(), pending->cells.end(), work, lengths, pending->rows * channels_,
-                    pending->rows};
+                    pending->rows, work};
     }
 
     bool step(Lane& lane) const {
         const std::uint8_t* cell = lane.cell;
         const std::ptrdiff_t left = lane.end - cell;
         if (left == 0) return false;
-        std::uint8_t* const work = lane.work + lane.channel * kStride;
         // Without a branch on the cell's form, as busy songs mix them: an
         // unpacked cell has all five fields.
         const unsigned packed = *cell >> 7;
@@ -154,21 +153,30 @@ private:
         if (left >= 9) {
             // Room for the longest cell and more: copy eight value bytes
             // whatever the count; those past it are overwritten or never read.
-            std::memcpy(work + kValues + length, values, 8);
+            std::memcpy(lane.slot + kValues + length, values, 8);
         } else {
             if (lane.end - values < static_cast<std::ptrdiff_t>(count)) return false;
-            std::memcpy(work + kValues + length, values, count);
+            std::memcpy(lane.slot + kValues + length, values, count);
         }
         lane.cell = values + count;
         const auto word = static_cast<std::uint16_t>(length << 5 | mask);
-        std::memcpy(work + 2 * lane.row, &word, 2);
+        std::memcpy(lane.slot + 2 * lane.row, &word, 2);
         lane.lengths[lane.channel] = static_cast<std::uint16_t>(length + count);
         --lane.cells_left;
+        lane.slot += kStride;
         if (++lane.channel == channels_) {
             lane.channel = 0;
+            lane.slot = lane.work;
             ++lane.row;
         }
         return true;
+    }
+
+    void bind(PendingPattern* pending, const Lane& lane) {
+        if (pending == nullptr || pending->stored_empty) return;
+        for (unsigned channel = 0; channel < channels_; ++channel) {
+            detail::TrackBinding::bind(pending->pattern.tracks[channel], keep(lane, channel), pending->rows);
+        }
     }
 
     // The channel's block in its final layout, or none when it has no entry.
