@@ -66,6 +66,16 @@ void expect_same_cells(const Module& m, const xm::XModule& module) {
                 }
                 ASSERT_EQ(track.present_fields(r), fields) << "pattern " << p << ", channel " << c << ", row " << r;
             }
+            for (unsigned wanted : {0x00u, 0x01u, 0x06u, 0x18u, 0x1Fu}) {
+                for (int first = 0; first < 256; first += 64) {
+                    std::uint64_t rows_with = 0;
+                    for (int r = first; r < first + 64 && r < rows; ++r) {
+                        if ((track.present_fields(r) & wanted) == wanted) rows_with |= std::uint64_t{1} << (r - first);
+                    }
+                    ASSERT_EQ(track.rows_with_fields(wanted, first), rows_with)
+                        << "pattern " << p << ", channel " << c << ", fields " << wanted << " from row " << first;
+                }
+            }
         }
     }
 }

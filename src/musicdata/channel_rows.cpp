@@ -1,6 +1,5 @@
 #include "channel_rows.h"
 
-#include <algorithm>
 #include <bit>
 
 namespace varnel {
@@ -31,17 +30,11 @@ std::vector<std::uint8_t> row_tempos(const xm::XMPattern& pattern, std::uint8_t 
     constexpr unsigned kNone = 0x100;
     std::vector<unsigned> set(count, kNone);
     for (const xm::XMTrack& track : pattern.tracks) {
-        // Rows that have both an effect and a parameter, gathered without a
-        // branch per row: in busy songs such rows come in no predictable order.
+        // Rows that have both an effect and a parameter; in busy songs they
+        // come in no predictable order, so they are gathered first.
         for (std::size_t first = 0; first < count; first += 64) {
-            const std::size_t end = std::min(count, first + 64);
-            std::uint64_t rows = 0;
-            for (std::size_t r = first; r < end; ++r) {
-                constexpr unsigned kEffectAndParam = 0x18;
-                const bool both = (track.present_fields(r) & kEffectAndParam) == kEffectAndParam;
-                rows |= std::uint64_t{both} << (r - first);
-            }
-            for (; rows != 0; rows &= rows - 1) {
+            constexpr unsigned kEffectAndParam = 0x18;
+            for (std::uint64_t rows = track.rows_with_fields(kEffectAndParam, first); rows != 0; rows &= rows - 1) {
                 const std::size_t r = first + static_cast<std::size_t>(std::countr_zero(rows));
                 const std::uint8_t param = track.effect_params.value(r);
                 if (track.effects.value(r) == 0x0F && param < 0x20) set[r] = param;

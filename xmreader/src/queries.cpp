@@ -1,6 +1,33 @@
 #include "xmreader/xmreader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace xm {
+
+std::uint64_t XMTrack::rows_with_fields(unsigned fields, std::size_t first) const {
+    if (first >= rows()) return 0;
+    fields &= 0x1F;
+    const std::size_t count = std::min<std::size_t>(64, rows() - first);
+    if (cells_ == nullptr) return fields != 0 ? 0 : ~std::uint64_t{0} >> (64 - count);
+    std::uint64_t found = 0;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four rows' words at a time: a lane minus the wanted bits is 0 to
+        // 31, and adding 0x7FFF sets its top bit unless it was 0.
+        const std::uint64_t wanted = 0x0001000100010001u * fields;
+        for (; i + 4 <= count; i += 4) {
+            std::uint64_t words;
+            std::memcpy(&words, cells_.get() + 2 * (first + i), sizeof words);
+            const std::uint64_t missing = ((words & wanted) ^ wanted) + 0x7FFF7FFF7FFF7FFFu;
+            const std::uint64_t hit = ~missing & 0x8000800080008000u;
+            found |= ((hit >> 15 & 1) | (hit >> 30 & 2) | (hit >> 45 & 4) | (hit >> 60 & 8)) << i;
+        }
+    }
+    for (; i < count; ++i) found |= std::uint64_t{(notes.word(first + i) & fields) == fields} << i;
+    return found;
+}
 
 XMResult<void> XMTrack::validate_row(std::uint8_t row) const {
     if (row < rows()) return {};

@@ -141,6 +141,10 @@ struct XMTrack {
     // Which columns have an entry at a row (below rows()), one bit each:
     // bit 0 notes, 1 instruments, 2 volumes, 3 effects, 4 effect_params.
     unsigned present_fields(std::size_t row) const { return cells_ != nullptr ? notes.word(row) & 0x1Fu : 0; }
+    // The rows from `first` to first + 63 (those below rows()) at which every
+    // column named in `fields` (bits as above) has an entry: bit i for row
+    // first + i. Finds the few rows of interest in a busy track quickly.
+    std::uint64_t rows_with_fields(unsigned fields, std::size_t first) const;
 
     XMResult<void> validate_row(std::uint8_t row) const;
     XMResult<std::optional<std::uint8_t>> effect(std::uint8_t row) const;
