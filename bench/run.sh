@@ -6,6 +6,7 @@
 #
 #   bench/run.sh [ROUNDS]     (default 15; each figure is the median)
 #   VARNEL=/path/to/varnel bench/run.sh    measures that binary instead
+#   TRIVIAL=/path/to/program bench/run.sh  and compares it with that program
 #
 # Builds with the "bench" preset into build/bench. libxmp is installed here
 # for the comparison only; varnel never links it.
@@ -47,7 +48,7 @@ cases=(
   "rows127|$varnel $work/rows127.xm"
   "patterns127|$varnel $work/patterns127.xm"
   "small|$varnel $work/small.xm"
-  "trivial|$build/bench/varnel_trivial"
+  "trivial|${TRIVIAL:-$build/bench/varnel_trivial}"
 )
 cat "$work"/*.xm >/dev/null  # into the page cache
 for c in "${cases[@]}"; do $work/measure ${c#*|} >/dev/null; done  # warm-up
