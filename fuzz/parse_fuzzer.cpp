@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "xmreader/xmreader.h"
@@ -75,6 +76,12 @@ void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
     require(valid.ok() && effect.ok() && param.ok() && present.ok() && note.ok() && instrument.ok() && volume.ok());
     require(effect.value() == track.effects[r] && param.value() == track.effect_params[r]);
     require(present.value() == track.notes.present(r));
+    unsigned fields = 0;
+    for (const xm::XMColumn* column :
+         {&track.notes, &track.instruments, &track.volumes, &track.effects, &track.effect_params}) {
+        fields = fields >> 1 | (column->present(r) ? 0x10u : 0u);
+    }
+    require(track.present_fields(r) == fields);
     require(volume.value() <= 64);
     if (expected != nullptr) {
         require(note.value() == expected->note && instrument.value() == expected->instrument &&
@@ -139,17 +146,26 @@ void query_pattern(const xm::XModule& module, const xm::XMPattern& pattern, Budg
     }
 }
 
-}  // namespace
+// Every entry of a track, one character each ('-' when absent).
+std::string cells_of(const xm::XMTrack& track) {
+    std::string cells;
+    for (std::size_t r = 0; r < track.rows(); ++r) {
+        for (const xm::XMColumn* column :
+             {&track.notes, &track.instruments, &track.volumes, &track.effects, &track.effect_params}) {
+            cells += column->present(r) ? static_cast<char>(column->value(r)) : '-';
+        }
+    }
+    return cells;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto parsed = xm::XModule::parse(xm::Bytes(data, data + size));
+void check_module(xm::XMResult<xm::XModule> parsed, std::size_t size) {
     if (!parsed) {
         const std::string& why = parsed.error().why;
         require(why == "Corrupted or invalid XM data." || why == "Not an eXtended Module." ||
                 why == "XM data not from version 1.04 XM standard." ||
                 why == "XM Pattern data corrupt or incomplete." || why == "XM Instrument data corrupt or incomplete.");
         (void)parsed.error().diagnostic();
-        return 0;
+        return;
     }
     const xm::XModule& module = parsed.value();
     require(module.header.size() <= size);
@@ -167,5 +183,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(sample.data.size() == xm::read_u32(sample.header, 0));
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::optional<xm::XMTrack> kept;
+    std::string kept_cells;
+    {
+        auto parsed = xm::XModule::parse(xm::Bytes(data, data + size));
+        if (parsed.ok() && !parsed.value().patterns.empty() && !parsed.value().patterns.back().tracks.empty()) {
+            kept = parsed.value().patterns.back().tracks.back();
+            kept_cells = cells_of(*kept);
+        }
+        check_module(std::move(parsed), size);
+    }
+    // A copy of a track shares the decoded cells and must outlive the module.
+    if (kept) require(cells_of(*kept) == kept_cells);
     return 0;
 }
