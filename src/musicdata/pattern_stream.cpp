@@ -82,17 +82,24 @@ Result<std::string> channel_entry(const ChannelRow& sound, const EntryPlace& pla
     return ", $" + hex(volume) + " + " + std::string(symbol) + ", $" + hex(*index);
 }
 
-// Writes one pattern's block; returns its byte count.
+// Writes one pattern's block; returns its byte count. The block's text is
+// gathered and written in one piece (a large song has tens of thousands of
+// lines); when the run stops inside the block, what it has so far is written
+// first, so the file holds the same text either way.
 Result<std::uint64_t> encode_pattern(const xm::XModule& module, std::size_t p, OutputFile& music,
                                      NoteDivMap& note_div, std::FILE* warnings) {
     const xm::XMPattern& pattern = module.patterns[p];
-    if (auto written = music.write("\n" + pattern_label(p) + "\n"); !written) return written.error();
+    std::string text = "\n" + pattern_label(p) + "\n";
+    auto stop = [&](Fatal error) -> Result<std::uint64_t> {
+        if (auto written = music.write(text); !written) return written.error();
+        return error;
+    };
     if ((pattern.row_count() & 0xFF) == 0) {
-        return Fatal{"Pattern " + hex0x(p) + " has no rows (patterns of 256 rows are not supported)."};
+        return stop(Fatal{"Pattern " + hex0x(p) + " has no rows (patterns of 256 rows are not supported)."});
     }
     const std::vector<ChannelRow> rows[2] = {channel_rows(pattern.tracks[0]), channel_rows(pattern.tracks[1])};
     auto events = build_events(p, rows, row_tempos(pattern, module.default_tempo()));
-    if (!events) return events.error();
+    if (!events) return stop(events.error());
 
     std::uint64_t bytes = 0;
     const std::vector<Event>& list = events.value();
@@ -104,17 +111,19 @@ Result<std::uint64_t> encode_pattern(const xm::XModule& module, std::size_t p, O
             unchanged[c] = i > 0 && !event.channel[c].note_present && event.channel[c].same_sound(list[i - 1].channel[c]);
             if (unchanged[c]) duration += 1u << c;
         }
-        if (auto written = music.write("\t!byte $" + hex(duration)); !written) return written.error();
+        text += "\t!byte $";
+        text += hex(duration);
         bytes += 1;
         for (unsigned c = 0; c < 2; ++c) {
             if (unchanged[c]) continue;
             auto entry = channel_entry(event.channel[c], EntryPlace{p, c + 1, i, event.first_row}, note_div, warnings);
-            if (!entry) return entry.error();
-            if (auto written = music.write(entry.value()); !written) return written.error();
+            if (!entry) return stop(entry.error());
+            text += entry.value();
             bytes += 2;
         }
-        if (auto written = music.write("\n"); !written) return written.error();
+        text += '\n';
     }
+    if (auto written = music.write(text); !written) return written.error();
     if (bytes > kMaxBlockBytes) {
         return Fatal{"\n Pattern " + hex0x(p) + ": Maximum length exceeded by " + hex0x(bytes - kMaxBlockBytes) +
                      " bytes."};
