@@ -1,5 +1,6 @@
 #include "instrument_mapping.h"
 
+#include <bit>
 #include <string>
 
 #include "musicdata/used_patterns.h"
@@ -16,9 +17,13 @@ InstrumentSet get_unique_instruments(const xm::XModule& module) {
     for (std::size_t p : used_patterns(module)) {
         const auto& tracks = module.patterns[p].tracks;
         for (std::size_t channel = 0; channel < 2 && channel < tracks.size(); ++channel) {
-            const xm::XMColumn& instruments = tracks[channel].instruments;
-            for (std::size_t r = 0; r < instruments.size(); ++r) {
-                if (instruments.value(r) != 0) used.set(instruments.value(r) - 1u);
+            const xm::XMTrack& track = tracks[channel];
+            constexpr unsigned kInstrument = 0x02;
+            for (std::size_t first = 0; first < track.rows(); first += 64) {
+                for (std::uint64_t rows = track.rows_with_fields(kInstrument, first); rows != 0; rows &= rows - 1) {
+                    const std::uint8_t instrument = track.instruments.value(first + std::countr_zero(rows));
+                    if (instrument != 0) used.set(instrument - 1u);
+                }
             }
         }
     }
