@@ -23,6 +23,16 @@ void require(bool condition) {
 
 int scratch_dir = -1;
 int home_dir = -1;
+std::string scratch_path;
+
+const char* const kOutputs[] = {"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"};
+
+// The scratch directory goes when libFuzzer ends the process normally.
+void remove_scratch() {
+    ::unlinkat(scratch_dir, "music.xm", 0);
+    for (const char* name : kOutputs) ::unlinkat(scratch_dir, name, 0);
+    ::rmdir(scratch_path.c_str());
+}
 
 bool exists(const char* name) {
     struct stat s {};
@@ -46,12 +56,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(1);
     }
     ::close(null);
+    scratch_path = dir;
+    std::atexit(remove_scratch);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     require(::fchdir(scratch_dir) == 0);
-    for (const char* name : {"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"}) ::unlink(name);
+    for (const char* name : kOutputs) ::unlink(name);
     std::FILE* input = std::fopen("music.xm", "wb");
     require(input != nullptr);
     require(std::fwrite(data, 1, size, input) == size);
@@ -59,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto result = varnel::convert("music.xm");
     if (result) {
-        for (const char* name : {"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"}) require(exists(name));
+        for (const char* name : kOutputs) require(exists(name));
     } else {
         require(!result.error().message.empty());
     }
