@@ -156,7 +156,7 @@ struct XMTrack {
 
 private:
     friend struct detail::TrackBinding;
-    // Points the columns at a block of cell records (or none) of `rows` rows.
+    // Points the columns at a track block (or none) of `rows` rows.
     // The block is shared with copies of the track and freed with the last.
     void bind(std::shared_ptr<const std::uint8_t> cells, std::size_t rows) {
         cells_ = std::move(cells);
