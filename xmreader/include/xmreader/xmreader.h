@@ -87,7 +87,10 @@ public:
 
     std::size_t size() const { return rows_; }
     bool empty() const { return rows_ == 0; }
-    bool present(std::size_t row) const { return cells_ != nullptr && (word(row) >> field_ & 1u) != 0; }
+    // A row past the end has no entry.
+    bool present(std::size_t row) const {
+        return cells_ != nullptr && row < rows_ && (word(row) >> field_ & 1u) != 0;
+    }
     // The stored byte; 0 for an absent entry.
     std::uint8_t value(std::size_t row) const { return present(row) ? stored(row) : 0; }
     std::optional<std::uint8_t> operator[](std::size_t row) const {
@@ -140,7 +143,9 @@ struct XMTrack {
     std::size_t rows() const { return notes.size(); }
     // Which columns have an entry at a row (below rows()), one bit each:
     // bit 0 notes, 1 instruments, 2 volumes, 3 effects, 4 effect_params.
-    unsigned present_fields(std::size_t row) const { return cells_ != nullptr ? notes.word(row) & 0x1Fu : 0; }
+    unsigned present_fields(std::size_t row) const {
+        return cells_ != nullptr && row < rows() ? notes.word(row) & 0x1Fu : 0;
+    }
     // The rows from `first` to first + 63 (those below rows()) at which every
     // column named in `fields` (bits as above) has an entry: bit i for row
     // first + i. Finds the few rows of interest in a busy track quickly.
