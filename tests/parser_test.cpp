@@ -26,14 +26,6 @@ const std::string kBadInstrument = "XM Instrument data corrupt or incomplete.";
 // the first instrument block when there are no patterns, starts here.
 constexpr std::size_t kFirstBlock = 336;
 
-void patch16(Bytes& bytes, std::size_t at, std::uint16_t v) {
-    bytes[at] = static_cast<std::uint8_t>(v);
-    bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void patch32(Bytes& bytes, std::size_t at, std::uint32_t v) {
-    patch16(bytes, at, static_cast<std::uint16_t>(v));
-    patch16(bytes, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
 Bytes truncated(Bytes bytes, std::size_t size) {
     bytes.resize(size);
     return bytes;
@@ -92,7 +84,7 @@ std::vector<Refusal> refusals() {
     cases.push_back({"no XM, header size beyond the end", Bytes(100, 'x'), kCorrupted});
     {
         Bytes b = plain;
-        patch32(b, 60, 0xFFFFFFFF);
+        put32(b, 60, 0xFFFFFFFF);
         cases.push_back({"header size 0xffffffff", b, kCorrupted});
     }
     {
@@ -155,8 +147,8 @@ std::vector<Refusal> refusals() {
         m.patterns = {raw_pattern(0, {})};
         m.trailer = Bytes(16, 0x80);
         Bytes b = write_xm(m);
-        patch32(b, kFirstBlock, 0xFFFFFFFF);
-        patch16(b, kFirstBlock + 7, 10);
+        put32(b, kFirstBlock, 0xFFFFFFFF);
+        put16(b, kFirstBlock + 7, 10);
         cases.push_back({"L + P beyond 32 bits", b, kBadPattern});
     }
     {
@@ -214,7 +206,7 @@ std::vector<Refusal> refusals() {
         m.instruments = {with_sample ? instrument({{1, 2, 3, 4}}) : instrument({})};
         m.trailer = Bytes(64, 0);
         Bytes b = write_xm(m);
-        patch32(b, kFirstBlock, 0xFFFFFFFF);
+        put32(b, kFirstBlock, 0xFFFFFFFF);
         cases.push_back({std::string("S of 0xffffffff ") + (with_sample ? "with" : "without") + " samples", b,
                          kBadInstrument});
     }

@@ -4,8 +4,6 @@
 
 namespace xmtest {
 
-namespace {
-
 void put16(Bytes& out, std::size_t at, std::uint16_t v) {
     out[at] = static_cast<std::uint8_t>(v);
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -14,6 +12,9 @@ void put32(Bytes& out, std::size_t at, std::uint32_t v) {
     put16(out, at, static_cast<std::uint16_t>(v));
     put16(out, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
+
+namespace {
+
 void append16(Bytes& out, std::uint16_t v) {
     out.resize(out.size() + 2);
     put16(out, out.size() - 2, v);

@@ -65,6 +65,10 @@ struct Module {
     Bytes trailer;                                  // appended after the last block
 };
 
+// Little-endian fields written over bytes already there (for damaged files).
+void put16(Bytes& out, std::size_t at, std::uint16_t v);
+void put32(Bytes& out, std::size_t at, std::uint32_t v);
+
 Bytes encode_cells(const Pattern& pattern, int channels);
 Bytes write_xm(const Module& module);
 
