@@ -84,6 +84,8 @@ TEST(CheckedOutput, ReadOnlyDirectory) {
                                     fs::perms::others_exec);
     const auto run = run_unprivileged(dir);
     if (!run) GTEST_SKIP() << "running as root, and the user nobody can't be taken on";
+    // A checkout inside a private folder keeps the program out of nobody's reach.
+    if (run->status == 126) GTEST_SKIP() << "the user nobody can't run the built program here";
     expect_fatal_about(*run, "music.asm", "permission denied");
     EXPECT_FALSE(dir.exists("music.asm"));
 }
