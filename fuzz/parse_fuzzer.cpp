@@ -66,6 +66,7 @@ void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
     const auto instrument = track.instrument_in_force(row);
     const auto volume = track.volume_in_force(row);
     if (r >= track.rows()) {
+        require(track.cell(r) == xm::XMCell{} && track.tempo_rows(r) == 0);
         const std::string message = row_message(r, track.rows());
         for (const xm::XMParseError* error : {&valid.error(), &effect.error(), &param.error(), &present.error(),
                                               &note.error(), &instrument.error(), &volume.error()}) {
@@ -82,6 +83,13 @@ void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
         fields = fields >> 1 | (column->present(r) ? 0x10u : 0u);
     }
     require(track.present_fields(r) == fields);
+    const xm::XMCell cell = track.cell(r);
+    require(cell.fields == fields && cell.note == track.notes.value(r) && cell.instrument == track.instruments.value(r) &&
+            cell.volume == track.volumes.value(r) && cell.effect == track.effects.value(r) &&
+            cell.effect_param == track.effect_params.value(r));
+    const bool sets_tempo = track.effects[r] == std::optional<std::uint8_t>(0x0F) && track.effect_params[r] &&
+                            *track.effect_params[r] < 0x20;
+    require((track.tempo_rows(r) & 1) == sets_tempo);
     require(volume.value() <= 64);
     if (expected != nullptr) {
         require(note.value() == expected->note && instrument.value() == expected->instrument &&

@@ -1,8 +1,9 @@
-// The reader keeps a track's cells in a compact block of its own and decodes
-// two patterns side by side. Every entry must still read back as the file
-// stores it, at any size: up to 255 rows, many channels, cells in both
-// forms, cells that end right at the block's end, and patterns of different
-// shapes decoded as a pair.
+// The reader leaves the cells where the file has them and notes where each
+// track's cells are; it walks two patterns side by side, and a large module
+// on two threads. Every entry must still read back as the file stores it, at
+// any size: up to 255 rows, many channels, cells in both forms, cells that
+// end right at the block's end, patterns of different shapes walked as a
+// pair, and modules large enough to be split between threads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,8 +27,9 @@ Cell random_cell(std::mt19937& random) {
     if (chance(50)) c.note = byte();
     if (chance(40)) c.instrument = byte();
     if (chance(40)) c.volume = byte();
-    if (chance(30)) c.effect = byte();
-    if (chance(30)) c.param = byte();
+    // Tempo effects often, with parameters on both sides of 0x20.
+    if (chance(30)) c.effect = chance(50) ? 0x0F : byte();
+    if (chance(30)) c.param = chance(50) ? static_cast<std::uint8_t>(0x1C + random() % 8) : byte();
     c.unpacked = chance(10);
     if (c.unpacked && c.note) *c.note &= 0x7F;  // an unpacked cell starts with its note, bit 7 clear
     return c;
@@ -55,16 +57,31 @@ void expect_same_cells(const Module& m, const xm::XModule& module) {
             ASSERT_EQ(track.rows(), static_cast<std::size_t>(rows)) << "pattern " << p << ", channel " << c;
             const xm::XMColumn* columns[5] = {&track.notes, &track.instruments, &track.volumes, &track.effects,
                                               &track.effect_params};
+            std::uint64_t tempo_rows[4] = {};
             for (int r = 0; r < rows; ++r) {
-                unsigned fields = 0;
+                xm::XMCell cell;
+                std::uint8_t* const cell_values[5] = {&cell.note, &cell.instrument, &cell.volume, &cell.effect,
+                                                      &cell.effect_param};
                 for (int f = 0; f < 5; ++f) {
                     const Entry want = expected(written, r, c, f);
                     ASSERT_EQ((*columns[f])[r], want) << "pattern " << p << ", channel " << c << ", row " << r
                                                        << ", field " << f;
                     ASSERT_EQ(columns[f]->value(r), want.value_or(0));
-                    if (want) fields |= 1u << f;
+                    if (want) cell.fields |= 1u << f;
+                    *cell_values[f] = want.value_or(0);
                 }
-                ASSERT_EQ(track.present_fields(r), fields) << "pattern " << p << ", channel " << c << ", row " << r;
+                ASSERT_EQ(track.present_fields(r), cell.fields) << "pattern " << p << ", channel " << c << ", row " << r;
+                ASSERT_EQ(track.cell(r), cell) << "pattern " << p << ", channel " << c << ", row " << r;
+                const bool sets_tempo = (cell.fields & 0x18) == 0x18 && cell.effect == 0x0F && cell.effect_param < 0x20;
+                if (sets_tempo) tempo_rows[r / 64] |= std::uint64_t{1} << r % 64;
+            }
+            EXPECT_EQ(track.cell(rows), xm::XMCell{}) << "a row past the end";
+            for (int first : {0, 1, 63, 64, 100, 128, 192, 254}) {
+                const int word = first / 64, shift = first % 64;
+                std::uint64_t want = first < rows ? tempo_rows[word] >> shift : 0;
+                if (shift != 0 && word < 3 && first < rows) want |= tempo_rows[word + 1] << (64 - shift);
+                ASSERT_EQ(track.tempo_rows(first), want)
+                    << "pattern " << p << ", channel " << c << ", tempo rows from " << first;
             }
             for (unsigned wanted : {0x00u, 0x01u, 0x06u, 0x18u, 0x1Fu}) {
                 for (int first = 0; first < 256; first += 64) {
@@ -142,6 +159,54 @@ TEST(CellStorage, CellsRunningPastTheBlockFailInEitherOfTwoPatterns) {
         Bytes cells = encode_cells(m.patterns[damaged], m.channels);
         cells.back() = 0x9F;
         cells.insert(cells.end(), {1, 2, 3, 4});
+        m.patterns[damaged].data = cells;
+        auto parsed = xm::XModule::parse(write_xm(m));
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().why, "XM Pattern data corrupt or incomplete.");
+    }
+}
+
+// A module with more than a megabyte of pattern data: 64 busy channels in 48
+// patterns of 255 rows, some odd in shape.
+Module large_module(std::mt19937& random) {
+    Module m;
+    m.channels = 64;
+    m.patterns.assign(48, Pattern{});
+    for (std::size_t p = 0; p < m.patterns.size(); ++p) {
+        Pattern& pattern = m.patterns[p];
+        pattern.rows = p % 7 == 3 ? static_cast<std::uint16_t>(1 + random() % 255) : 255;
+        if (p % 11 == 5) {
+            pattern.data = Bytes{};  // stored without packed data
+            continue;
+        }
+        for (int r = 0; r < pattern.rows; ++r) {
+            for (int c = 0; c < m.channels; ++c) {
+                if (random() % 100 < 80) pattern.at(r, c, random_cell(random));
+            }
+        }
+    }
+    return m;
+}
+
+TEST(CellStorage, ModulesLargeEnoughForTwoThreadsReadBackWhole) {
+    std::mt19937 random(0x2601);
+    const Module m = large_module(random);
+    const Bytes file = write_xm(m);
+    ASSERT_GT(file.size(), std::size_t{1} << 20);
+    auto parsed = xm::XModule::parse(file);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().why;
+    expect_same_cells(m, parsed.value());
+}
+
+TEST(CellStorage, DamageInEitherHalfOfALargeModuleIsFound) {
+    std::mt19937 random(0x2602);
+    const Module whole = large_module(random);
+    for (std::size_t damaged : {std::size_t{1}, whole.patterns.size() - 1}) {
+        SCOPED_TRACE("damaged pattern " + std::to_string(damaged));
+        Module m = whole;
+        // The last cell lacks its last byte.
+        Bytes cells = encode_cells(m.patterns[damaged], m.channels);
+        cells.pop_back();
         m.patterns[damaged].data = cells;
         auto parsed = xm::XModule::parse(write_xm(m));
         ASSERT_FALSE(parsed.ok());

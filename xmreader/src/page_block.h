@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <utility>
 
 namespace xm {
 
@@ -36,10 +37,12 @@ private:
 
 // Hands out consecutive pieces of one PageBlock, also as a memory resource
 // for containers; giving a piece back does nothing. The pieces live as long
-// as the arena, which those who keep pieces share.
+// as the arena, which those who keep pieces share; so does what the arena
+// is given to keep with them.
 class Arena : public std::pmr::memory_resource {
 public:
-    explicit Arena(std::size_t capacity) : block_(capacity) {}
+    explicit Arena(std::size_t capacity, std::shared_ptr<const void> keep = nullptr)
+        : block_(capacity), keep_(std::move(keep)) {}
     // nullptr when the arena is full.
     std::uint8_t* take(std::size_t bytes, std::size_t alignment = 1);
 
@@ -50,6 +53,7 @@ private:
 
     PageBlock block_;
     std::size_t used_ = 0;
+    std::shared_ptr<const void> keep_;
 };
 
 }  // namespace xm

@@ -3,7 +3,13 @@
 #include <cerrno>
 #include <cctype>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,9 +35,6 @@ constexpr std::size_t kSampleHeaderBytes = 40;
 
 Bytes copy_of(const ByteReader& span) { return Bytes(span.begin(), span.end()); }
 
-constexpr std::size_t kMaxRows = 255;
-constexpr std::size_t kMaxValues = 5 * kMaxRows;
-
 // Values that a packed cell's flag bits announce.
 constexpr std::array<std::uint8_t, 32> kFieldCount = [] {
     std::array<std::uint8_t, 32> counts{};
@@ -42,21 +45,38 @@ constexpr std::array<std::uint8_t, 32> kFieldCount = [] {
     return counts;
 }();
 
-// Room for the tracks of the module and their blocks: a track of R rows
-// takes at most 2R + 5R bytes, and a pattern's cells can't outnumber its
-// packed bytes.
-std::size_t track_space_bound(std::size_t data_size, unsigned patterns, unsigned channels) {
-    constexpr std::size_t kMostCells = 255 * std::size_t{0xFFFF};
-    return 7 * std::min(data_size, kMostCells) + patterns * (channels * sizeof(XMTrack) + alignof(XMTrack));
+// A pattern block whose header has been checked, its cells not yet decoded.
+struct PatternBlock {
+    ByteReader header;
+    ByteReader cells;  // the packed data; empty for a pattern stored without
+    std::size_t rows;
+};
+
+constexpr std::size_t kTempoWords = 4;  // a bit for each of 255 rows
+
+// Room for the tracks of some patterns: each pattern with packed data has a
+// word per cell, a row start per row and a tempo bit per row and channel, and
+// its cells can't outnumber its packed bytes; each pattern has an array of
+// tracks.
+std::size_t track_space_bound(std::size_t packed_bytes, std::size_t patterns, unsigned channels) {
+    constexpr std::size_t kMaxRows = 255;
+    const std::size_t per_pattern = 2 * kMaxRows + alignof(std::uint16_t) +
+                                    channels * 8 * kTempoWords + alignof(std::uint64_t) +
+                                    channels * sizeof(XMTrack) + alignof(XMTrack);
+    return 2 * packed_bytes + patterns * per_pattern;
 }
 
 }  // namespace
 
-// Binds decoded blocks to tracks; XMTrack keeps this to the reader.
+// Gives tracks their cells; XMTrack keeps this to the reader.
 namespace detail {
 struct TrackBinding {
-    static void bind(XMTrack& track, std::shared_ptr<const std::uint8_t> cells, std::size_t rows) {
-        track.bind(std::move(cells), rows);
+    static void bind(XMTrack& track, std::shared_ptr<const void> memory, const std::uint16_t* words,
+                     const std::uint16_t* row_starts, const std::uint8_t* data, const std::uint64_t* tempo_rows,
+                     std::size_t rows) {
+        static_assert(XMTrack::kTempoWords == kTempoWords);
+        track.bind(XMTrack::Cells{std::move(memory), words, row_starts, data, tempo_rows,
+                                  static_cast<std::uint16_t>(rows)});
     }
     static XMPattern pattern_in(const std::shared_ptr<Arena>& arena) { return XMPattern(arena.get(), arena); }
 };
@@ -64,34 +84,31 @@ struct TrackBinding {
 
 namespace {
 
-// A pattern whose block has been checked, waiting for its cells.
-struct PendingPattern {
-    XMPattern pattern;
-    ByteReader cells;  // from the first cell to the end of the block
-    std::size_t rows;
-    bool stored_empty;  // no packed data: tracks without entries
-};
-
-// Decodes the cells of two patterns at a time, row by row and channel by
-// channel as the file orders them, into one growing block per channel; then
-// copies each channel's block, sized now, into the module's arena. Where a
-// cell ends depends on its first byte, so one pattern's cells make one long
-// chain of dependent reads; two chains side by side keep the processor busy.
-// The working blocks are reused from pattern to pattern; like the arena they
-// come straight from the system, and only with the first pattern to decode.
+// Finds the cells of patterns and gives every track a word per row (see
+// XMTrack), two patterns at a time, in an arena that also keeps the file's
+// bytes. Where a cell ends depends on its first byte, so one pattern's cells
+// make one long chain of dependent reads; two chains side by side keep the
+// processor busy.
 class PatternDecoder {
 public:
-    // The arena for the module's tracks will take at most `capacity` bytes.
-    PatternDecoder(std::size_t capacity, unsigned channels) : capacity_(capacity), channels_(channels) {}
+    PatternDecoder(std::shared_ptr<Arena> arena, std::uint8_t channels) : arena_(std::move(arena)), channels_(channels) {}
 
-    // Decodes and binds the tracks of one or two patterns; false when a cell
-    // runs past its block.
-    bool decode(PendingPattern* first, PendingPattern* second) {
-        if (work_.size() == 0) work_ = PageBlock(2 * channels_ * (kStride + sizeof(std::uint16_t)));
+    // The pattern of a block, with its tracks, but their cells not yet found.
+    XMPattern pattern(const PatternBlock& block) const {
+        XMPattern pattern = detail::TrackBinding::pattern_in(arena_);
+        pattern.header = copy_of(block.header);
+        pattern.tracks.resize(channels_);
+        return pattern;
+    }
+
+    // Finds the cells of one or two patterns; false when a cell runs past
+    // its block.
+    bool decode(const PatternBlock& first, XMPattern& first_pattern, const PatternBlock* second,
+                XMPattern* second_pattern) {
         // Two lanes by name rather than in an array, so that their state can
         // stay in registers.
-        Lane a = lane(0, first);
-        Lane b = lane(1, second);
+        Lane a = lane(first);
+        Lane b = second != nullptr ? lane(*second) : Lane{};
         while (a.cells_left != 0 && b.cells_left != 0) {
             if (!step(a) || !step(b)) return false;
         }
@@ -101,106 +118,94 @@ public:
         while (b.cells_left != 0) {
             if (!step(b)) return false;
         }
-        bind(first, a);
-        bind(second, b);
+        bind(first, a, first_pattern);
+        if (second != nullptr) bind(*second, b, *second_pattern);
         return true;
     }
 
-    // Where the module's tracks go; made with the first pattern that needs it.
-    const std::shared_ptr<Arena>& arena() {
-        if (!arena_) arena_ = std::make_shared<Arena>(capacity_);
-        return arena_;
-    }
-
 private:
-    // Per channel: a word per row, then the values (with slack for the
-    // eight-byte copies).
-    static constexpr std::size_t kValues = 2 * kMaxRows;
-    static constexpr std::size_t kStride = kValues + kMaxValues + 8;
-
     struct Lane {
-        const std::uint8_t* cell;
-        const std::uint8_t* end;
-        std::uint8_t* work;        // the lane's working blocks
-        std::uint16_t* lengths;    // values so far, per channel
-        std::size_t cells_left;
-        std::size_t rows;
-        std::uint8_t* slot;        // the working block of the next cell's channel
+        const std::uint8_t* data = nullptr;  // the pattern's packed data
+        const std::uint8_t* cell = nullptr;
+        const std::uint8_t* end = nullptr;
+        const std::uint8_t* row_start = nullptr;
+        std::uint16_t* row_starts = nullptr;
+        std::uint16_t* words = nullptr;       // channel by channel, a word per row
+        std::uint16_t* slot = nullptr;        // the word of the next cell
+        std::uint64_t* tempo_rows = nullptr;  // per channel kTempoWords words
+        std::size_t cells_left = 0;
+        std::size_t rows = 0;
         std::size_t row = 0;
         unsigned channel = 0;
     };
 
-    Lane lane(unsigned index, const PendingPattern* pending) {
-        std::uint8_t* work = work_.data() + index * channels_ * kStride;
-        auto* lengths = reinterpret_cast<std::uint16_t*>(work_.data() + 2 * channels_ * kStride) + index * channels_;
-        std::fill(lengths, lengths + channels_, std::uint16_t{0});
-        if (pending == nullptr || pending->stored_empty) return Lane{nullptr, nullptr, work, lengths, 0, 0, work};
-        return Lane{pending->cells.begin(), pending->cells.end(), work, lengths, pending->rows * channels_,
-                    pending->rows, work};
+    Lane lane(const PatternBlock& block) {
+        if (block.cells.size() == 0) return Lane{};
+        const std::size_t rows = block.rows;
+        auto* row_starts = reinterpret_cast<std::uint16_t*>(arena_->take(2 * rows * (channels_ + 1u), 2));
+        if (row_starts == nullptr) throw std::bad_alloc();  // the bound says this can't happen
+        std::uint16_t* words = row_starts + rows;
+        const std::size_t tempo_words = channels_ * kTempoWords;
+        auto* tempo_rows = reinterpret_cast<std::uint64_t*>(arena_->take(8 * tempo_words, alignof(std::uint64_t)));
+        if (tempo_rows == nullptr) throw std::bad_alloc();
+        std::fill(tempo_rows, tempo_rows + tempo_words, std::uint64_t{0});
+        return Lane{block.cells.begin(), block.cells.begin(), block.cells.end(), block.cells.begin(), row_starts,
+                    words, words, tempo_rows, rows * channels_, rows};
     }
 
     bool step(Lane& lane) const {
         const std::uint8_t* cell = lane.cell;
-        const std::ptrdiff_t left = lane.end - cell;
-        if (left == 0) return false;
+        if (cell == lane.end) return false;
         // Without a branch on the cell's form, as busy songs mix them: an
         // unpacked cell has all five fields.
         const unsigned packed = *cell >> 7;
         const unsigned mask = (*cell | (packed - 1u)) & 0x1Fu;
         const unsigned count = kFieldCount[mask];
         const std::uint8_t* const values = cell + packed;
-        const unsigned length = lane.lengths[lane.channel];
-        if (left >= 9) {
-            // Room for the longest cell and more: copy eight value bytes
-            // whatever the count; those past it are overwritten or never read.
-            std::memcpy(lane.slot + kValues + length, values, 8);
-        } else {
-            if (lane.end - values < static_cast<std::ptrdiff_t>(count)) return false;
-            std::memcpy(lane.slot + kValues + length, values, count);
+        if (lane.end - values < static_cast<std::ptrdiff_t>(count)) return false;
+        if (lane.channel == 0) {
+            lane.row_start = cell;
+            lane.row_starts[lane.row] = static_cast<std::uint16_t>(cell - lane.data);
         }
+        // A row holds at most 255 cells of at most 5 bytes, so the distance
+        // fits the word's 11 high bits.
+        *lane.slot = static_cast<std::uint16_t>((values - lane.row_start) << 5 | mask);
+        // Does the cell set the tempo? Without a branch, as busy songs mix
+        // cells with and without effects; a cell without both effect fields
+        // reads two zeros instead.
+        static constexpr std::uint8_t kNoEffect[2] = {0, 0};
+        const bool effect_and_param = (mask & 0x18u) == 0x18u;
+        const std::uint8_t* effect = effect_and_param ? values + kFieldCount[mask & 0x07u] : kNoEffect;
+        const bool sets_tempo = effect_and_param & (effect[0] == 0x0F) & (effect[1] < 0x20);
+        lane.tempo_rows[lane.channel * kTempoWords + lane.row / 64] |= std::uint64_t{sets_tempo} << lane.row % 64;
         lane.cell = values + count;
-        const auto word = static_cast<std::uint16_t>(length << 5 | mask);
-        std::memcpy(lane.slot + 2 * lane.row, &word, 2);
-        lane.lengths[lane.channel] = static_cast<std::uint16_t>(length + count);
         --lane.cells_left;
-        lane.slot += kStride;
+        lane.slot += lane.rows;
         if (++lane.channel == channels_) {
             lane.channel = 0;
-            lane.slot = lane.work;
             ++lane.row;
+            lane.slot = lane.words + lane.row;
         }
         return true;
     }
 
-    void bind(PendingPattern* pending, const Lane& lane) {
-        if (pending == nullptr || pending->stored_empty) return;
+    void bind(const PatternBlock& block, const Lane& lane, XMPattern& pattern) const {
         for (unsigned channel = 0; channel < channels_; ++channel) {
-            detail::TrackBinding::bind(pending->pattern.tracks[channel], keep(lane, channel), pending->rows);
+            const bool has_words = lane.words != nullptr;
+            detail::TrackBinding::bind(pattern.tracks[channel], arena_,
+                                       has_words ? lane.words + channel * block.rows : nullptr, lane.row_starts,
+                                       lane.data, has_words ? lane.tempo_rows + channel * kTempoWords : nullptr,
+                                       block.rows);
         }
     }
 
-    // The channel's block in its final layout, or none when it has no entry.
-    std::shared_ptr<const std::uint8_t> keep(const Lane& lane, unsigned channel) {
-        const std::size_t length = lane.lengths[channel];
-        if (length == 0) return nullptr;
-        std::uint8_t* block = arena_->take(2 * lane.rows + length);
-        if (block == nullptr) throw std::bad_alloc();  // the bound says this can't happen
-        const std::uint8_t* work = lane.work + channel * kStride;
-        std::memcpy(block, work, 2 * lane.rows);
-        std::memcpy(block + 2 * lane.rows, work + kValues, length);
-        return std::shared_ptr<const std::uint8_t>(arena_, block);
-    }
-
-    std::size_t capacity_;
-    unsigned channels_;
     std::shared_ptr<Arena> arena_;
-    PageBlock work_;  // per lane and channel the working block; then per lane and channel the value count
+    std::uint8_t channels_;
 };
 
 // Checks the pattern block at `position` and advances the position past it;
 // the cells are left to the decoder.
-XMResult<PendingPattern> parse_pattern(const ByteReader& data, std::uint64_t& position, std::uint8_t channels,
-                                       PatternDecoder& decoder) {
+XMResult<PatternBlock> locate_pattern(const ByteReader& data, std::uint64_t& position, std::uint8_t channels) {
     if (!data.holds(position, kPatternFixedBytes)) return XMParseError{kBadPattern};
     const std::uint64_t header_length = *data.u32(position);
     const std::uint64_t packed_size = *data.u16(position + 7);
@@ -216,15 +221,71 @@ XMResult<PendingPattern> parse_pattern(const ByteReader& data, std::uint64_t& po
     if (packed_size != 0 && static_cast<std::uint64_t>(rows) * channels > packed_size) {
         return XMParseError{kBadPattern};
     }
-    PendingPattern pending{detail::TrackBinding::pattern_in(decoder.arena()),
-                           *block->slice(header_length, packed_size), rows, packed_size == 0};
-    pending.pattern.header = copy_of(*block->slice(0, header_length));
-    pending.pattern.tracks.resize(channels);
-    if (pending.stored_empty) {
-        for (XMTrack& track : pending.pattern.tracks) detail::TrackBinding::bind(track, nullptr, pending.rows);
-    }
     position += header_length + packed_size;
-    return pending;
+    return PatternBlock{*block->slice(0, header_length), *block->slice(header_length, packed_size), rows};
+}
+
+// Decodes consecutive pattern blocks into patterns whose tracks share one
+// arena, which also keeps `file`; false when a cell runs past its block.
+bool decode_patterns(const PatternBlock* blocks, std::size_t count, std::uint8_t channels,
+                     const std::shared_ptr<const void>& file, XMPattern* patterns) {
+    std::size_t packed_bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) packed_bytes += blocks[i].cells.size();
+    PatternDecoder decoder(std::make_shared<Arena>(track_space_bound(packed_bytes, count, channels), file), channels);
+    for (std::size_t i = 0; i < count; i += 2) {
+        patterns[i] = decoder.pattern(blocks[i]);
+        const bool pair = i + 1 < count;
+        if (pair) patterns[i + 1] = decoder.pattern(blocks[i + 1]);
+        if (!decoder.decode(blocks[i], patterns[i], pair ? &blocks[i + 1] : nullptr, pair ? &patterns[i + 1] : nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Songs with more packed data than this are decoded on two threads, from
+// the first and the second half of their pattern data; below it a thread
+// costs more than it saves.
+constexpr std::size_t kSplitBytes = std::size_t{1} << 20;
+
+// Decodes every pattern block; false when a cell runs past its block.
+bool decode_all_patterns(const std::vector<PatternBlock>& blocks, std::uint8_t channels,
+                         const std::shared_ptr<const void>& file, XMPattern* patterns) {
+    std::size_t total = 0;
+    for (const PatternBlock& block : blocks) total += block.cells.size();
+    std::size_t split = 0;
+    for (std::size_t before = 0; split < blocks.size() && 2 * before < total; ++split) {
+        before += blocks[split].cells.size();
+    }
+    if (total < kSplitBytes || split == 0 || split == blocks.size()) {
+        return decode_patterns(blocks.data(), blocks.size(), channels, file, patterns);
+    }
+    bool second_ok = false;
+    std::exception_ptr second_failure;
+    auto second_half = [&] {
+        try {
+            second_ok = decode_patterns(blocks.data() + split, blocks.size() - split, channels, file, patterns + split);
+        } catch (...) {
+            second_failure = std::current_exception();
+        }
+    };
+    std::optional<std::thread> helper;
+    try {
+        helper.emplace(second_half);
+    } catch (const std::system_error&) {
+        second_half();  // no thread to be had: one after the other
+    }
+    bool first_ok = false;
+    std::exception_ptr first_failure;
+    try {
+        first_ok = decode_patterns(blocks.data(), split, channels, file, patterns);
+    } catch (...) {
+        first_failure = std::current_exception();
+    }
+    if (helper) helper->join();
+    if (first_failure) std::rethrow_exception(first_failure);
+    if (second_failure) std::rethrow_exception(second_failure);
+    return first_ok && second_ok;
 }
 
 // Parses the instrument block at `position`; advances the position past it.
@@ -281,7 +342,12 @@ std::string error_reason(int error) {
 
 namespace {
 
-XMResult<XModule> parse_data(const ByteReader& data) {
+// What keeps the file's bytes for the module's tracks, asked for only when
+// some pattern has cells; an error or a module without them needs nothing.
+using FileKeeper = std::function<std::shared_ptr<const void>()>;
+
+// Parses the bytes of a module file.
+XMResult<XModule> parse_data(const ByteReader& data, const FileKeeper& keep_file) {
     if (data.size() < 64) return XMParseError{kCorrupted};
     const std::uint64_t header_size = 60 + static_cast<std::uint64_t>(*data.u32(60));
     if (!data.holds(0, header_size)) return XMParseError{kCorrupted};
@@ -303,23 +369,15 @@ XMResult<XModule> parse_data(const ByteReader& data) {
     // blocks that are really there, so a short file that declares 255
     // instruments gets no room for them.
     std::uint64_t position = header_size;
-    if (pattern_count != 0) {
-        PatternDecoder decoder(track_space_bound(data.size(), pattern_count, channels), channels);
-        std::optional<PendingPattern> pending[2];
-        for (unsigned p = 0; p < pattern_count; p += 2) {
-            for (unsigned k = 0; k < 2 && p + k < pattern_count; ++k) {
-                auto pattern = parse_pattern(data, position, channels, decoder);
-                if (!pattern) return pattern.error();
-                pending[k] = std::move(pattern).value();
-            }
-            if (!decoder.decode(pending[0] ? &*pending[0] : nullptr, pending[1] ? &*pending[1] : nullptr)) {
-                return XMParseError{kBadPattern};
-            }
-            for (auto& one : pending) {
-                if (one) module.patterns.push_back(std::move(one->pattern));
-                one.reset();
-            }
-        }
+    std::vector<PatternBlock> blocks;
+    for (unsigned p = 0; p < pattern_count; ++p) {
+        auto block = locate_pattern(data, position, channels);
+        if (!block) return block.error();
+        blocks.push_back(*block);
+    }
+    module.patterns.resize(blocks.size());
+    if (!blocks.empty() && !decode_all_patterns(blocks, channels, keep_file(), module.patterns.data())) {
+        return XMParseError{kBadPattern};
     }
     for (unsigned i = 0; i < instrument_count; ++i) {
         auto instrument = parse_instrument(data, position);
@@ -372,7 +430,9 @@ private:
 }  // namespace
 
 XMResult<XModule> XModule::parse(Bytes bytes) {
-    return parse_data(ByteReader(bytes.data(), bytes.size()));
+    // Moving the bytes into a shared vector leaves them where they are.
+    const ByteReader data(bytes.data(), bytes.size());
+    return parse_data(data, [&bytes] { return std::make_shared<const Bytes>(std::move(bytes)); });
 }
 
 XMLoadResult XModule::load(const std::string& path) {
@@ -387,11 +447,11 @@ XMLoadResult XModule::load(const std::string& path) {
     if (::stat(path.c_str(), &metadata) != 0) {
         return XMParseError{path + ": Couldn't read metadata: " + error_reason(errno)};
     }
-    FileContent content;
-    if (!content.read(fd, metadata.st_size > 0 ? static_cast<std::size_t>(metadata.st_size) : 0)) {
+    auto content = std::make_shared<FileContent>();
+    if (!content->read(fd, metadata.st_size > 0 ? static_cast<std::size_t>(metadata.st_size) : 0)) {
         return XMReadError{path, error_reason(errno)};
     }
-    auto parsed = parse_data(content.bytes());
+    auto parsed = parse_data(content->bytes(), [&content] { return content; });
     if (!parsed) return parsed.error();
     return std::move(parsed).value();
 }

@@ -10,7 +10,7 @@ std::uint64_t XMTrack::rows_with_fields(unsigned fields, std::size_t first) cons
     if (first >= rows()) return 0;
     fields &= 0x1F;
     const std::size_t count = std::min<std::size_t>(64, rows() - first);
-    if (cells_ == nullptr) return fields != 0 ? 0 : ~std::uint64_t{0} >> (64 - count);
+    if (cells_.words == nullptr) return fields != 0 ? 0 : ~std::uint64_t{0} >> (64 - count);
     std::uint64_t found = 0;
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -19,13 +19,22 @@ std::uint64_t XMTrack::rows_with_fields(unsigned fields, std::size_t first) cons
         const std::uint64_t wanted = 0x0001000100010001u * fields;
         for (; i + 4 <= count; i += 4) {
             std::uint64_t words;
-            std::memcpy(&words, cells_.get() + 2 * (first + i), sizeof words);
+            std::memcpy(&words, cells_.words + first + i, sizeof words);
             const std::uint64_t missing = ((words & wanted) ^ wanted) + 0x7FFF7FFF7FFF7FFFu;
             const std::uint64_t hit = ~missing & 0x8000800080008000u;
             found |= ((hit >> 15 & 1) | (hit >> 30 & 2) | (hit >> 45 & 4) | (hit >> 60 & 8)) << i;
         }
     }
-    for (; i < count; ++i) found |= std::uint64_t{(notes.word(first + i) & fields) == fields} << i;
+    for (; i < count; ++i) found |= std::uint64_t{(word(first + i) & fields) == fields} << i;
+    return found;
+}
+
+std::uint64_t XMTrack::tempo_rows(std::size_t first) const {
+    if (first >= rows() || cells_.tempo_rows == nullptr) return 0;
+    const std::size_t word = first / 64;
+    const std::size_t shift = first % 64;
+    std::uint64_t found = cells_.tempo_rows[word] >> shift;
+    if (shift != 0 && word + 1 < kTempoWords) found |= cells_.tempo_rows[word + 1] << (64 - shift);
     return found;
 }
 

@@ -71,26 +71,17 @@ namespace detail {
 struct TrackBinding;
 }
 
-// One column of a track: an optional byte per row.
-//
-// The five columns of a track read one block that holds the track's entries
-// about as compactly as the file does: for each row a 16-bit word whose low
-// five bits say which fields are present (bit 0 note, 1 instrument, 2 volume,
-// 3 effect, 4 effect parameter) and whose high bits give the position of the
-// row's first value; then the values of all present entries, row by row in
-// field order. A track without any entry has no block. A column belongs to
-// its track and can't be copied out of it.
+// One column of a track: an optional byte per row. A column belongs to its
+// track and can't be copied out of it.
 class XMColumn {
 public:
     XMColumn(const XMColumn&) = delete;
     XMColumn& operator=(const XMColumn&) = delete;
 
-    std::size_t size() const { return rows_; }
-    bool empty() const { return rows_ == 0; }
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
     // A row past the end has no entry.
-    bool present(std::size_t row) const {
-        return cells_ != nullptr && row < rows_ && (word(row) >> field_ & 1u) != 0;
-    }
+    bool present(std::size_t row) const;
     // The stored byte; 0 for an absent entry.
     std::uint8_t value(std::size_t row) const { return present(row) ? stored(row) : 0; }
     std::optional<std::uint8_t> operator[](std::size_t row) const {
@@ -100,38 +91,48 @@ public:
 
 private:
     friend struct XMTrack;
-    explicit XMColumn(std::uint8_t field) : field_(field) {}
+    XMColumn(const XMTrack* track, std::uint8_t field) : track_(track), field_(field) {}
 
-    unsigned word(std::size_t row) const {
-        std::uint16_t w;
-        std::memcpy(&w, cells_ + 2 * row, sizeof w);
-        return w;
-    }
-    std::uint8_t stored(std::size_t row) const {
-        // The present fields before this one are stored first.
-        static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        const unsigned w = word(row);
-        return cells_[2 * std::size_t{rows_} + (w >> 5) + kBits[w & ((1u << field_) - 1u)]];
-    }
+    std::uint8_t stored(std::size_t row) const;
 
-    const std::uint8_t* cells_ = nullptr;
-    std::uint16_t rows_ = 0;
+    const XMTrack* track_;
     std::uint8_t field_;
 };
 
+// The entries of one cell at once, for those who read them all; an absent
+// entry reads 0.
+struct XMCell {
+    unsigned fields = 0;  // which are present: bit 0 note, 1 instrument, 2 volume, 3 effect, 4 effect parameter
+    std::uint8_t note = 0;
+    std::uint8_t instrument = 0;
+    std::uint8_t volume = 0;
+    std::uint8_t effect = 0;
+    std::uint8_t effect_param = 0;
+
+    bool operator==(const XMCell&) const = default;
+};
+
 // One channel of one pattern: five parallel columns with one entry per row.
+//
+// The entries stay where the file has them, in the pattern's packed data,
+// which the module keeps. A track adds a 16-bit word per row: its low five
+// bits say which fields are present (bit 0 note, 1 instrument, 2 volume,
+// 3 effect, 4 effect parameter), its high bits where the cell's first value
+// lies from the start of its row; and the rows at which it sets the tempo.
+// The pattern has where each row starts. A pattern stored without packed
+// data has tracks without words.
 struct XMTrack {
-    XMColumn notes{0};
-    XMColumn instruments{1};
-    XMColumn volumes{2};
-    XMColumn effects{3};
-    XMColumn effect_params{4};
+    XMColumn notes{this, 0};
+    XMColumn instruments{this, 1};
+    XMColumn volumes{this, 2};
+    XMColumn effects{this, 3};
+    XMColumn effect_params{this, 4};
 
     XMTrack() = default;
-    XMTrack(const XMTrack& other) { bind(other.cells_, other.rows()); }
+    XMTrack(const XMTrack& other) : cells_(other.cells_) {}
     XMTrack(XMTrack&& other) noexcept { take(other); }
     XMTrack& operator=(const XMTrack& other) {
-        if (this != &other) bind(other.cells_, other.rows());
+        if (this != &other) cells_ = other.cells_;
         return *this;
     }
     XMTrack& operator=(XMTrack&& other) noexcept {
@@ -140,16 +141,41 @@ struct XMTrack {
     }
     ~XMTrack() = default;
 
-    std::size_t rows() const { return notes.size(); }
+    std::size_t rows() const { return cells_.rows; }
     // Which columns have an entry at a row (below rows()), one bit each:
     // bit 0 notes, 1 instruments, 2 volumes, 3 effects, 4 effect_params.
     unsigned present_fields(std::size_t row) const {
-        return cells_ != nullptr && row < rows() ? notes.word(row) & 0x1Fu : 0;
+        return row < cells_.rows && cells_.words != nullptr ? word(row) & 0x1Fu : 0;
+    }
+    // The entries at a row; none at a row past the end.
+    XMCell cell(std::size_t row) const {
+        XMCell cell;
+        cell.fields = present_fields(row);
+        if (cell.fields == 0) return cell;
+        const std::uint8_t* values = cells_.data + cells_.row_starts[row] + (word(row) >> 5);
+        // Without a branch per field, as busy songs mix them: an absent
+        // entry reads the first value, which is there, and drops it.
+        auto entry = [&](unsigned field) {
+            static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+            const unsigned present = cell.fields >> field & 1u;
+            const std::uint8_t value = values[present * kBits[cell.fields & ((1u << field) - 1u)]];
+            return static_cast<std::uint8_t>(value & (0u - present));
+        };
+        cell.note = entry(0);
+        cell.instrument = entry(1);
+        cell.volume = entry(2);
+        cell.effect = entry(3);
+        cell.effect_param = entry(4);
+        return cell;
     }
     // The rows from `first` to first + 63 (those below rows()) at which every
     // column named in `fields` (bits as above) has an entry: bit i for row
     // first + i. Finds the few rows of interest in a busy track quickly.
     std::uint64_t rows_with_fields(unsigned fields, std::size_t first) const;
+    // The rows from `first` to first + 63 (those below rows()) at which this
+    // track sets the tempo, as XMPattern::tempo counts it: effect 0x0F with
+    // a parameter below 0x20. Bit i for row first + i.
+    std::uint64_t tempo_rows(std::size_t first) const;
 
     XMResult<void> validate_row(std::uint8_t row) const;
     XMResult<std::optional<std::uint8_t>> effect(std::uint8_t row) const;
@@ -160,26 +186,43 @@ struct XMTrack {
     XMResult<std::uint8_t> volume_in_force(std::uint8_t row) const;
 
 private:
+    friend class XMColumn;
     friend struct detail::TrackBinding;
-    // Points the columns at a track block (or none) of `rows` rows.
-    // The block is shared with copies of the track and freed with the last.
-    void bind(std::shared_ptr<const std::uint8_t> cells, std::size_t rows) {
-        cells_ = std::move(cells);
-        for (XMColumn* column : {&notes, &instruments, &volumes, &effects, &effect_params}) {
-            column->cells_ = cells_.get();
-            column->rows_ = static_cast<std::uint16_t>(rows);
-        }
-    }
 
+    // Where a track's entries are: its words (none when the pattern has no
+    // packed data), the pattern's row starts and packed data, and what keeps
+    // them, shared with copies of the track.
+    struct Cells {
+        std::shared_ptr<const void> memory;
+        const std::uint16_t* words = nullptr;
+        const std::uint16_t* row_starts = nullptr;
+        const std::uint8_t* data = nullptr;
+        const std::uint64_t* tempo_rows = nullptr;  // kTempoWords words, a bit per row
+        std::uint16_t rows = 0;
+    };
+
+    void bind(Cells cells) { cells_ = std::move(cells); }
     // Leaves `other` empty.
-    void take(XMTrack& other) noexcept {
-        const std::size_t rows = other.rows();
-        bind(std::move(other.cells_), rows);
-        other.bind(nullptr, 0);
-    }
+    void take(XMTrack& other) noexcept { cells_ = std::exchange(other.cells_, Cells{}); }
 
-    std::shared_ptr<const std::uint8_t> cells_;
+    unsigned word(std::size_t row) const { return cells_.words[row]; }
+
+    static constexpr std::size_t kTempoWords = 4;  // 255 rows at most
+
+    Cells cells_;
 };
+
+inline std::size_t XMColumn::size() const { return track_->rows(); }
+
+inline bool XMColumn::present(std::size_t row) const { return (track_->present_fields(row) >> field_ & 1u) != 0; }
+
+inline std::uint8_t XMColumn::stored(std::size_t row) const {
+    // The present fields before this one are stored first.
+    static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const unsigned w = track_->word(row);
+    const XMTrack::Cells& cells = track_->cells_;
+    return cells.data[cells.row_starts[row] + (w >> 5) + kBits[w & ((1u << field_) - 1u)]];
+}
 
 class XModule;
 
