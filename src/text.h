@@ -7,11 +7,19 @@
 
 namespace varnel {
 
-// Lowercase hexadecimal without leading zeros or prefix.
-inline std::string hex(std::uint64_t value) {
+// Lowercase hexadecimal without leading zeros or prefix, added to the end of
+// `text`.
+inline void append_hex(std::string& text, std::uint64_t value) {
     char buffer[20];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
-    return std::string(buffer, end);
+    text.append(buffer, end);
+}
+
+// The same as a string of its own.
+inline std::string hex(std::uint64_t value) {
+    std::string text;
+    append_hex(text, value);
+    return text;
 }
 
 inline std::string hex0x(std::uint64_t value) { return "0x" + hex(value); }

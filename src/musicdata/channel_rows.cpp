@@ -4,17 +4,26 @@
 
 namespace varnel {
 
+namespace {
+
+// Bits of XMCell::fields.
+constexpr unsigned kNote = 0x01;
+constexpr unsigned kInstrument = 0x02;
+constexpr unsigned kVolume = 0x04;
+
+}  // namespace
+
 std::vector<ChannelRow> channel_rows(const xm::XMTrack& track) {
     std::vector<ChannelRow> rows;
     rows.reserve(track.rows());
     ChannelRow state{false, 0, 64, 0};
     for (std::size_t r = 0; r < track.rows(); ++r) {
-        state.note_present = track.notes.present(r);
-        if (state.note_present) state.note = track.notes.value(r);
-        if (track.instruments.present(r)) state.instrument = track.instruments.value(r);
-        const auto volume = track.volumes[r];
-        if (volume && *volume >= 0x10 && *volume <= 0x50) {
-            state.volume = static_cast<std::uint8_t>(*volume - 0x10);
+        const xm::XMCell cell = track.cell(r);
+        state.note_present = (cell.fields & kNote) != 0;
+        if (state.note_present) state.note = cell.note;
+        if ((cell.fields & kInstrument) != 0) state.instrument = cell.instrument;
+        if ((cell.fields & kVolume) != 0 && cell.volume >= 0x10 && cell.volume <= 0x50) {
+            state.volume = static_cast<std::uint8_t>(cell.volume - 0x10);
         } else if (state.note_present) {
             state.volume = 64;
         }
@@ -25,27 +34,22 @@ std::vector<ChannelRow> channel_rows(const xm::XMTrack& track) {
 
 std::vector<std::uint8_t> row_tempos(const xm::XMPattern& pattern, std::uint8_t default_tempo) {
     const std::size_t count = pattern.tracks.empty() ? 0 : pattern.tracks.front().rows();
-    // The tempo that each row sets, if any; channel by channel, so that on a
-    // row with several the highest channel wins.
-    constexpr unsigned kNone = 0x100;
-    std::vector<unsigned> set(count, kNone);
-    for (const xm::XMTrack& track : pattern.tracks) {
-        // Rows that have both an effect and a parameter; in busy songs they
-        // come in no predictable order, so they are gathered first.
-        for (std::size_t first = 0; first < count; first += 64) {
-            constexpr unsigned kEffectAndParam = 0x18;
-            for (std::uint64_t rows = track.rows_with_fields(kEffectAndParam, first); rows != 0; rows &= rows - 1) {
-                const std::size_t r = first + static_cast<std::size_t>(std::countr_zero(rows));
-                const std::uint8_t param = track.effect_params.value(r);
-                if (track.effects.value(r) == 0x0F && param < 0x20) set[r] = param;
-            }
-        }
-    }
+    const std::size_t channels = pattern.tracks.size();
     std::vector<std::uint8_t> tempos(count);
+    std::vector<std::uint64_t> sets(channels);  // per channel, the rows of 64 that set a tempo
     std::uint8_t tempo = default_tempo;
-    for (std::size_t r = 0; r < count; ++r) {
-        if (set[r] != kNone) tempo = static_cast<std::uint8_t>(set[r]);
-        tempos[r] = tempo;
+    for (std::size_t first = 0; first < count; first += 64) {
+        std::uint64_t any = 0;
+        for (std::size_t c = 0; c < channels; ++c) any |= sets[c] = pattern.tracks[c].tempo_rows(first);
+        for (std::size_t i = 0; i < 64 && first + i < count; ++i) {
+            if ((any >> i & 1) != 0) {
+                // On a row with several, the highest channel wins.
+                std::size_t c = channels - 1;
+                while ((sets[c] >> i & 1) == 0) --c;
+                tempo = pattern.tracks[c].cell(first + i).effect_param;
+            }
+            tempos[first + i] = tempo;
+        }
     }
     return tempos;
 }
