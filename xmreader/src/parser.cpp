@@ -45,10 +45,10 @@ constexpr std::array<std::uint8_t, 32> kFieldCount = [] {
     return counts;
 }();
 
-// A pattern block whose header has been checked, its cells not yet decoded.
+// A pattern block whose header has been checked, its cells not yet walked.
 struct PatternBlock {
     ByteReader header;
-    ByteReader cells;  // the packed data; empty for a pattern stored without
+    ByteReader cells;  // the packed data; empty for a pattern stored without any
     std::size_t rows;
 };
 
