@@ -1,5 +1,5 @@
-// Memory for the reader's big buffers: the file's bytes and the decoded
-// cells. Pages come only when first written, so a generous size costs
+// Memory for the reader's big buffers: the file's bytes and what the tracks
+// add to them. Pages come only when first written, so a generous size costs
 // nothing until it is used. A block of a megabyte or more comes straight
 // from the system in huge pages, which it hands out much faster than the
 // same memory in small pages; for a song of tens of megabytes that is most

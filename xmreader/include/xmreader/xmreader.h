@@ -1,10 +1,10 @@
 // xmreader: reads Extended Module (XM 1.04) files into memory.
 //
-// The module keeps its headers as the raw bytes of the file and decodes only
-// the packed pattern data, into one XMTrack per channel and pattern. Values in
-// the headers are read on demand by the header queries; the cell queries give
-// the pattern entries their meaning. Nothing here knows what the module is
-// used for.
+// The module keeps its headers as the raw bytes of the file, and the file's
+// packed pattern data, which one XMTrack per channel and pattern reads.
+// Values in the headers are read on demand by the header queries; the cell
+// queries give the pattern entries their meaning. Nothing here knows what
+// the module is used for.
 #pragma once
 
 #include <cstddef>
