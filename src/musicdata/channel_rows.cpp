@@ -1,7 +1,5 @@
 #include "channel_rows.h"
 
-#include <bit>
-
 namespace varnel {
 
 namespace {

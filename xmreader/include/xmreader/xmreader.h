@@ -156,7 +156,6 @@ struct XMTrack {
         // Without a branch per field, as busy songs mix them: an absent
         // entry reads the first value, which is there, and drops it.
         auto entry = [&](unsigned field) {
-            static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
             const unsigned present = cell.fields >> field & 1u;
             const std::uint8_t value = values[present * kBits[cell.fields & ((1u << field) - 1u)]];
             return static_cast<std::uint8_t>(value & (0u - present));
@@ -207,6 +206,10 @@ private:
 
     unsigned word(std::size_t row) const { return cells_.words[row]; }
 
+    // How many values come before a field, given the fields present below it:
+    // a cell stores the values of its present fields in field order.
+    static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
     static constexpr std::size_t kTempoWords = 4;  // 255 rows at most
 
     Cells cells_;
@@ -217,11 +220,9 @@ inline std::size_t XMColumn::size() const { return track_->rows(); }
 inline bool XMColumn::present(std::size_t row) const { return (track_->present_fields(row) >> field_ & 1u) != 0; }
 
 inline std::uint8_t XMColumn::stored(std::size_t row) const {
-    // The present fields before this one are stored first.
-    static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     const unsigned w = track_->word(row);
     const XMTrack::Cells& cells = track_->cells_;
-    return cells.data[cells.row_starts[row] + (w >> 5) + kBits[w & ((1u << field_) - 1u)]];
+    return cells.data[cells.row_starts[row] + (w >> 5) + XMTrack::kBits[w & ((1u << field_) - 1u)]];
 }
 
 class XModule;
