@@ -15,6 +15,14 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
+// The number in `count` bytes from `offset`, least significant first.
+std::uint64_t little_endian(const xm::ByteSpan& bytes, std::size_t offset, std::size_t count) {
+    require(offset + count <= bytes.size());
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i-- > 0;) value = value << 8 | bytes[offset + i];
+    return value;
+}
+
 std::string row_message(unsigned row, std::size_t rows) {
     return "Row " + std::to_string(row) + " does not exist in pattern, pattern length = " + std::to_string(rows) +
            " rows.";
@@ -44,13 +52,12 @@ private:
 struct InForce {
     std::uint8_t note = 0, instrument = 0, volume = 64;
 
-    void advance(const xm::XMTrack& track, std::size_t r) {
-        if (track.notes.present(r)) note = track.notes.value(r);
-        if (track.instruments.present(r)) instrument = track.instruments.value(r);
-        const auto v = track.volumes[r];
-        if (v && *v >= 0x10 && *v <= 0x50) {
-            volume = static_cast<std::uint8_t>(*v - 0x10);
-        } else if (track.notes.present(r)) {
+    void advance(const xm::XMCell& cell) {
+        if (cell.note) note = *cell.note;
+        if (cell.instrument) instrument = *cell.instrument;
+        if (cell.volume && *cell.volume >= 0x10 && *cell.volume <= 0x50) {
+            volume = static_cast<std::uint8_t>(*cell.volume - 0x10);
+        } else if (cell.note) {
             volume = 64;
         }
     }
@@ -66,7 +73,7 @@ void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
     const auto instrument = track.instrument_in_force(row);
     const auto volume = track.volume_in_force(row);
     if (r >= track.rows()) {
-        require(track.cell(r) == xm::XMCell{} && track.tempo_rows(r) == 0);
+        require(track.cell(r) == xm::XMCell{});
         const std::string message = row_message(r, track.rows());
         for (const xm::XMParseError* error : {&valid.error(), &effect.error(), &param.error(), &present.error(),
                                               &note.error(), &instrument.error(), &volume.error()}) {
@@ -75,21 +82,9 @@ void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
         return;
     }
     require(valid.ok() && effect.ok() && param.ok() && present.ok() && note.ok() && instrument.ok() && volume.ok());
-    require(effect.value() == track.effects[r] && param.value() == track.effect_params[r]);
-    require(present.value() == track.notes.present(r));
-    unsigned fields = 0;
-    for (const xm::XMColumn* column :
-         {&track.notes, &track.instruments, &track.volumes, &track.effects, &track.effect_params}) {
-        fields = fields >> 1 | (column->present(r) ? 0x10u : 0u);
-    }
-    require(track.present_fields(r) == fields);
     const xm::XMCell cell = track.cell(r);
-    require(cell.fields == fields && cell.note == track.notes.value(r) && cell.instrument == track.instruments.value(r) &&
-            cell.volume == track.volumes.value(r) && cell.effect == track.effects.value(r) &&
-            cell.effect_param == track.effect_params.value(r));
-    const bool sets_tempo = track.effects[r] == std::optional<std::uint8_t>(0x0F) && track.effect_params[r] &&
-                            *track.effect_params[r] < 0x20;
-    require((track.tempo_rows(r) & 1) == sets_tempo);
+    require(effect.value() == cell.effect && param.value() == cell.effect_param);
+    require(present.value() == cell.note.has_value());
     require(volume.value() <= 64);
     if (expected != nullptr) {
         require(note.value() == expected->note && instrument.value() == expected->instrument &&
@@ -99,17 +94,13 @@ void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
 
 void query_track(const xm::XMTrack& track, std::size_t rows, Budget& budget) {
     require(track.rows() == rows);
-    for (const xm::XMColumn* column :
-         {&track.notes, &track.instruments, &track.volumes, &track.effects, &track.effect_params}) {
-        require(column->size() == rows);
-    }
     // Every valid row, then the first rows past the end and the last row
     // number (the errors all have the same form, and building them is what
     // costs).
     if (budget.take(rows * rows / 2 + 3 * 256)) {
         InForce in_force;
         for (unsigned r = 0; r < rows; ++r) {
-            in_force.advance(track, r);
+            in_force.advance(track.cell(r));
             query_row(track, r, &in_force);
         }
         for (unsigned r : {static_cast<unsigned>(rows), static_cast<unsigned>(rows) + 1, 255u}) {
@@ -123,6 +114,24 @@ void query_track(const xm::XMTrack& track, std::size_t rows, Budget& budget) {
     }
 }
 
+// The tempo at a row as scanned channel by channel: a qualifying effect on a
+// row at or after the latest one found so far replaces the tempo.
+std::uint8_t tempo_by_channel(const xm::XModule& module, const xm::XMPattern& pattern, unsigned row) {
+    std::uint8_t tempo = module.default_tempo();
+    unsigned start = 0;
+    for (const xm::XMTrack& track : pattern.tracks) {
+        for (unsigned r = start; r <= row; ++r) {
+            const auto effect = track.effect(static_cast<std::uint8_t>(r)).value();
+            const auto param = track.effect_param(static_cast<std::uint8_t>(r)).value();
+            if (effect == std::optional<std::uint8_t>(0x0F) && param && *param < 0x20) {
+                tempo = *param;
+                start = r;
+            }
+        }
+    }
+    return tempo;
+}
+
 void query_pattern(const xm::XModule& module, const xm::XMPattern& pattern, Budget& budget) {
     require(pattern.tracks.size() == module.channel_count());
     require(pattern.header.size() >= 7);
@@ -134,20 +143,20 @@ void query_pattern(const xm::XModule& module, const xm::XMPattern& pattern, Budg
         require(pattern.tempo(module, 255).value() == module.default_tempo());
         return;
     }
-    // A tempo query scans every channel up to its row.
+    // A tempo query, and the scan that checks it, take every channel's rows.
     const std::size_t scan = pattern.tracks.size() * (rows + 1);
     auto check_tempo = [&](unsigned r) {
         const auto tempo = pattern.tempo(module, static_cast<std::uint8_t>(r));
         if (r < rows) {
-            require(tempo.ok());
+            require(tempo.ok() && tempo.value() == tempo_by_channel(module, pattern, r));
         } else {
             require(!tempo.ok() && tempo.error().why == row_message(static_cast<unsigned>(rows), rows));
         }
     };
-    if (budget.take(scan * (rows + 2) / 2 + scan)) {
+    if (budget.take(2 * scan * (rows + 2))) {
         for (unsigned r = 0; r <= rows && r < 256; ++r) check_tempo(r);
         check_tempo(255);
-    } else if (budget.take(4 * scan)) {
+    } else if (budget.take(8 * scan)) {
         for (unsigned r : {0u, static_cast<unsigned>(rows) - 1, static_cast<unsigned>(rows), 255u}) {
             if (r < 256) check_tempo(r);
         }
@@ -158,9 +167,9 @@ void query_pattern(const xm::XModule& module, const xm::XMPattern& pattern, Budg
 std::string cells_of(const xm::XMTrack& track) {
     std::string cells;
     for (std::size_t r = 0; r < track.rows(); ++r) {
-        for (const xm::XMColumn* column :
-             {&track.notes, &track.instruments, &track.volumes, &track.effects, &track.effect_params}) {
-            cells += column->present(r) ? static_cast<char>(column->value(r)) : '-';
+        const xm::XMCell cell = track.cell(r);
+        for (const auto* entry : {&cell.note, &cell.instrument, &cell.volume, &cell.effect, &cell.effect_param}) {
+            cells += *entry ? static_cast<char>(**entry) : '-';
         }
     }
     return cells;
@@ -180,7 +189,7 @@ void check_module(xm::XMResult<xm::XModule> parsed, std::size_t size) {
     require(module.patterns.size() == module.pattern_count());
     require(module.instruments.size() == module.instrument_count());
     const xm::Bytes order = module.sequence();
-    require(order.size() == xm::read_u16(module.header, 64));
+    require(order.size() == little_endian(module.header, 64, 2));
     (void)module.default_tempo();
     (void)module.default_bpm();
     Budget budget;
@@ -188,7 +197,7 @@ void check_module(xm::XMResult<xm::XModule> parsed, std::size_t size) {
     for (const xm::XMInstrument& instrument : module.instruments) {
         for (const xm::XMSample& sample : instrument.samples) {
             require(sample.header.size() == 40);
-            require(sample.data.size() == xm::read_u32(sample.header, 0));
+            require(sample.data.size() == little_endian(sample.header, 0, 4));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cstdio>
+#include <variant>
 
 #include "musicdata/instrument_mapping.h"
 #include "musicdata/note_div.h"
@@ -49,7 +50,7 @@ Result<RunEnd> convert_module(const xm::XModule& module) {
 
 Result<RunEnd> convert(const std::string& input) {
     auto loaded = xm::XModule::load(input);
-    if (!loaded.ok()) return Fatal{loaded.error_message()};
+    if (!loaded) return Fatal{std::visit([](const auto& error) { return error.why; }, loaded.error())};
     const xm::XModule& module = loaded.value();
     if (module.channel_count() < 2) return Fatal{"Module must have at least 2 channels."};
     return convert_module(module);

@@ -2,10 +2,9 @@
 // prints them and ends the run.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "xmreader/result.h"
 
 namespace varnel {
 
@@ -16,35 +15,7 @@ struct Fatal {
 };
 
 template <class T>
-class Result {
-public:
-    Result(T value) : state_(std::move(value)) {}
-    Result(Fatal error) : state_(std::move(error)) {}
-
-    bool ok() const { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<0>(state_); }
-    T& value() & { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    const Fatal& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, Fatal> state_;
-};
-
-template <>
-class Result<void> {
-public:
-    Result() = default;
-    Result(Fatal error) : error_(std::move(error)) {}
-
-    bool ok() const { return !error_; }
-    explicit operator bool() const { return ok(); }
-    const Fatal& error() const { return *error_; }
-
-private:
-    std::optional<Fatal> error_;
-};
+using Result = xm::Result<T, Fatal>;
 
 using Status = Result<void>;
 

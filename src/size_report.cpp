@@ -16,7 +16,7 @@ void figure(std::FILE* out, const char* label, std::uint64_t value) {
 }
 
 std::uint64_t instruments_figure(const xm::XModule& module) {
-    const InstrumentSet used = get_unique_instruments(module);
+    const WaveformSet used = get_unique_instruments(module);
     std::uint64_t bytes = 0;
     for (std::size_t w = 0; w < kWaveforms.size(); ++w) {
         if (used.test(w)) bytes += kWaveforms[w].player_bytes;

@@ -1,9 +1,8 @@
 // The reader leaves the cells where the file has them and notes where each
-// track's cells are; it walks two patterns side by side, and a large module
-// on two threads. Every entry must still read back as the file stores it, at
-// any size: up to 255 rows, many channels, cells in both forms, cells that
-// end right at the block's end, patterns of different shapes walked as a
-// pair, and modules large enough to be split between threads.
+// row's cell begins. Every entry must still read back as the file stores it,
+// at any size: up to 255 rows, many channels, cells in both forms, cells that
+// end right at the block's end, and patterns of different shapes one after
+// the other.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,14 +34,14 @@ Cell random_cell(std::mt19937& random) {
     return c;
 }
 
-// What the file says for one field of a cell: unpacked cells store all five.
-Entry expected(const Pattern& pattern, int row, int channel, int field) {
+// What the file says for a cell: unpacked cells store all five fields.
+xm::XMCell expected(const Pattern& pattern, int row, int channel) {
     const auto it = pattern.cells.find({row, channel});
-    if (it == pattern.cells.end()) return std::nullopt;
+    if (it == pattern.cells.end()) return {};
     const Cell& c = it->second;
-    const Entry fields[5] = {c.note, c.instrument, c.volume, c.effect, c.param};
-    if (c.unpacked) return fields[field].value_or(0);
-    return fields[field];
+    if (!c.unpacked) return xm::XMCell{c.note, c.instrument, c.volume, c.effect, c.param};
+    return xm::XMCell{c.note.value_or(0), c.instrument.value_or(0), c.volume.value_or(0), c.effect.value_or(0),
+                      c.param.value_or(0)};
 }
 
 void expect_same_cells(const Module& m, const xm::XModule& module) {
@@ -55,44 +54,10 @@ void expect_same_cells(const Module& m, const xm::XModule& module) {
         for (int c = 0; c < m.channels; ++c) {
             const xm::XMTrack& track = read.tracks[c];
             ASSERT_EQ(track.rows(), static_cast<std::size_t>(rows)) << "pattern " << p << ", channel " << c;
-            const xm::XMColumn* columns[5] = {&track.notes, &track.instruments, &track.volumes, &track.effects,
-                                              &track.effect_params};
-            std::uint64_t tempo_rows[4] = {};
             for (int r = 0; r < rows; ++r) {
-                xm::XMCell cell;
-                std::uint8_t* const cell_values[5] = {&cell.note, &cell.instrument, &cell.volume, &cell.effect,
-                                                      &cell.effect_param};
-                for (int f = 0; f < 5; ++f) {
-                    const Entry want = expected(written, r, c, f);
-                    ASSERT_EQ((*columns[f])[r], want) << "pattern " << p << ", channel " << c << ", row " << r
-                                                       << ", field " << f;
-                    ASSERT_EQ(columns[f]->value(r), want.value_or(0));
-                    if (want) cell.fields |= 1u << f;
-                    *cell_values[f] = want.value_or(0);
-                }
-                ASSERT_EQ(track.present_fields(r), cell.fields) << "pattern " << p << ", channel " << c << ", row " << r;
-                ASSERT_EQ(track.cell(r), cell) << "pattern " << p << ", channel " << c << ", row " << r;
-                const bool sets_tempo = (cell.fields & 0x18) == 0x18 && cell.effect == 0x0F && cell.effect_param < 0x20;
-                if (sets_tempo) tempo_rows[r / 64] |= std::uint64_t{1} << r % 64;
+                ASSERT_EQ(track.cell(r), expected(written, r, c)) << "pattern " << p << ", channel " << c << ", row " << r;
             }
             EXPECT_EQ(track.cell(rows), xm::XMCell{}) << "a row past the end";
-            for (int first : {0, 1, 63, 64, 100, 128, 192, 254}) {
-                const int word = first / 64, shift = first % 64;
-                std::uint64_t want = first < rows ? tempo_rows[word] >> shift : 0;
-                if (shift != 0 && word < 3 && first < rows) want |= tempo_rows[word + 1] << (64 - shift);
-                ASSERT_EQ(track.tempo_rows(first), want)
-                    << "pattern " << p << ", channel " << c << ", tempo rows from " << first;
-            }
-            for (unsigned wanted : {0x00u, 0x01u, 0x06u, 0x18u, 0x1Fu}) {
-                for (int first = 0; first < 256; first += 64) {
-                    std::uint64_t rows_with = 0;
-                    for (int r = first; r < first + 64 && r < rows; ++r) {
-                        if ((track.present_fields(r) & wanted) == wanted) rows_with |= std::uint64_t{1} << (r - first);
-                    }
-                    ASSERT_EQ(track.rows_with_fields(wanted, first), rows_with)
-                        << "pattern " << p << ", channel " << c << ", fields " << wanted << " from row " << first;
-                }
-            }
         }
     }
 }
@@ -104,7 +69,7 @@ TEST(CellStorage, EveryEntryReadsBackOnRandomModules) {
         Module m;
         m.channels = static_cast<std::uint16_t>(1 + random() % 24);
         m.patterns.clear();
-        const unsigned patterns = 1 + random() % 5;  // odd counts leave a pattern without a partner
+        const unsigned patterns = 1 + random() % 5;
         for (unsigned p = 0; p < patterns; ++p) {
             Pattern pattern;
             // Mostly long patterns; some with a single row or none.
@@ -148,7 +113,7 @@ TEST(CellStorage, CellsThatEndAtTheBlockEnd) {
     }
 }
 
-TEST(CellStorage, CellsRunningPastTheBlockFailInEitherOfTwoPatterns) {
+TEST(CellStorage, CellsRunningPastTheBlockFailInAnyPattern) {
     for (int damaged = 0; damaged < 3; ++damaged) {
         SCOPED_TRACE("damaged pattern " + std::to_string(damaged));
         Module m;
@@ -166,56 +131,8 @@ TEST(CellStorage, CellsRunningPastTheBlockFailInEitherOfTwoPatterns) {
     }
 }
 
-// A module with more than a megabyte of pattern data: 64 busy channels in 48
-// patterns of 255 rows, some odd in shape.
-Module large_module(std::mt19937& random) {
-    Module m;
-    m.channels = 64;
-    m.patterns.assign(48, Pattern{});
-    for (std::size_t p = 0; p < m.patterns.size(); ++p) {
-        Pattern& pattern = m.patterns[p];
-        pattern.rows = p % 7 == 3 ? static_cast<std::uint16_t>(1 + random() % 255) : 255;
-        if (p % 11 == 5) {
-            pattern.data = Bytes{};  // stored without packed data
-            continue;
-        }
-        for (int r = 0; r < pattern.rows; ++r) {
-            for (int c = 0; c < m.channels; ++c) {
-                if (random() % 100 < 80) pattern.at(r, c, random_cell(random));
-            }
-        }
-    }
-    return m;
-}
-
-TEST(CellStorage, ModulesLargeEnoughForTwoThreadsReadBackWhole) {
-    std::mt19937 random(0x2601);
-    const Module m = large_module(random);
-    const Bytes file = write_xm(m);
-    ASSERT_GT(file.size(), std::size_t{1} << 20);
-    auto parsed = xm::XModule::parse(file);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().why;
-    expect_same_cells(m, parsed.value());
-}
-
-TEST(CellStorage, DamageInEitherHalfOfALargeModuleIsFound) {
-    std::mt19937 random(0x2602);
-    const Module whole = large_module(random);
-    for (std::size_t damaged : {std::size_t{1}, whole.patterns.size() - 1}) {
-        SCOPED_TRACE("damaged pattern " + std::to_string(damaged));
-        Module m = whole;
-        // The last cell lacks its last byte.
-        Bytes cells = encode_cells(m.patterns[damaged], m.channels);
-        cells.pop_back();
-        m.patterns[damaged].data = cells;
-        auto parsed = xm::XModule::parse(write_xm(m));
-        ASSERT_FALSE(parsed.ok());
-        EXPECT_EQ(parsed.error().why, "XM Pattern data corrupt or incomplete.");
-    }
-}
-
-// Tracks and patterns live in memory that the module shares with them; what
-// is copied or moved out of a module must stay whole after it is gone.
+// Tracks and patterns read the file's bytes in place; what is copied or moved
+// out of a module must stay whole after the module is gone.
 TEST(CellStorage, TracksAndPatternsOutliveTheirModule) {
     Module m;
     m.patterns.resize(3);
@@ -230,23 +147,23 @@ TEST(CellStorage, TracksAndPatternsOutliveTheirModule) {
         std::vector<xm::XMPattern>& patterns = parsed.value().patterns;
         kept = patterns[0].tracks[1];
         moved = std::move(patterns[0].tracks[1]);
-        EXPECT_EQ(patterns[0].tracks[1].rows(), 0u);  // left empty by the move
         copied = patterns[1];
         taken = std::move(patterns[1]);
         assigned = patterns[2];
         move_assigned = std::move(patterns[2]);
-        patterns[2] = *copied;  // into a pattern whose tracks live in the module
+        patterns[2] = *copied;  // over a pattern that was moved from
     }
     for (const xm::XMTrack* track : {&*kept, &moved, &copied->tracks[1], &taken->tracks[1], &assigned.tracks[1],
                                      &move_assigned.tracks[1]}) {
         EXPECT_EQ(track->rows(), 64u);
-        EXPECT_TRUE(track->notes[5] == Entry(49) || track->notes[5] == Entry(50) || track->notes[5] == Entry(51));
-        EXPECT_EQ(track->instruments[5], Entry(3));
-        EXPECT_EQ(track->volumes[5], Entry(0x30));
-        EXPECT_FALSE(track->notes.present(4));
+        const xm::XMCell cell = track->cell(5);
+        EXPECT_TRUE(cell.note == Entry(49) || cell.note == Entry(50) || cell.note == Entry(51));
+        EXPECT_EQ(cell.instrument, Entry(3));
+        EXPECT_EQ(cell.volume, Entry(0x30));
+        EXPECT_EQ(track->cell(4), xm::XMCell{});
     }
-    EXPECT_EQ(copied->tracks[1].notes[5], Entry(50));
-    EXPECT_EQ(move_assigned.tracks[1].notes[5], Entry(51));
+    EXPECT_EQ(copied->tracks[1].cell(5).note, Entry(50));
+    EXPECT_EQ(move_assigned.tracks[1].cell(5).note, Entry(51));
 }
 
 }  // namespace

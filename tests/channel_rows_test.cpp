@@ -1,5 +1,6 @@
-// The one-pass row states against the module's own queries, which look back
-// row by row: on random patterns both must agree on every row.
+// The one-pass row states and the module's own queries against the rules
+// worked out here from the cells as written, looking back row by row: on
+// random patterns all must agree on every row.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,6 +42,66 @@ private:
     std::mt19937 random_;
 };
 
+// A cell as the file stores it: an unpacked cell has all five entries.
+Cell stored(const Pattern& pattern, int row, int channel) {
+    const auto it = pattern.cells.find({row, channel});
+    if (it == pattern.cells.end()) return Cell{};
+    Cell c = it->second;
+    if (c.unpacked) {
+        for (Byte* entry : {&c.note, &c.instrument, &c.volume, &c.effect, &c.param}) *entry = entry->value_or(0);
+    }
+    return c;
+}
+
+struct Expected {
+    bool note_present;
+    unsigned note, instrument, volume;
+};
+
+// Each query's rule as it is stated: look back from the row for the nearest
+// row that decides.
+Expected look_back(const Pattern& p, int channel, int row) {
+    Expected e{stored(p, row, channel).note.has_value(), 0, 0, 64};
+    for (int r = row; r >= 0; --r) {
+        if (const Byte note = stored(p, r, channel).note) {
+            e.note = *note;
+            break;
+        }
+    }
+    for (int r = row; r >= 0; --r) {
+        if (const Byte instrument = stored(p, r, channel).instrument) {
+            e.instrument = *instrument;
+            break;
+        }
+    }
+    for (int r = row; r >= 0; --r) {
+        const Cell c = stored(p, r, channel);
+        if (c.volume && *c.volume >= 0x10 && *c.volume <= 0x50) {
+            e.volume = *c.volume - 0x10u;
+            break;
+        }
+        if (c.note) break;
+    }
+    return e;
+}
+
+// Channel by channel, each row up to this one; a later row, or on the same
+// row a higher channel, replaces the tempo.
+unsigned tempo_at(const Module& m, int row) {
+    unsigned tempo = m.tempo & 0xFF;
+    int start = 0;
+    for (int c = 0; c < m.channels; ++c) {
+        for (int r = start; r <= row; ++r) {
+            const Cell cell = stored(m.patterns[0], r, c);
+            if (cell.effect == Byte(0x0F) && cell.param && *cell.param < 0x20) {
+                tempo = *cell.param;
+                start = r;
+            }
+        }
+    }
+    return tempo;
+}
+
 TEST(ChannelRows, AgreeWithTheQueriesOnRandomPatterns) {
     RandomCells random(0x2600);
     for (int n = 0; n < 400; ++n) {
@@ -65,11 +126,12 @@ TEST(ChannelRows, AgreeWithTheQueriesOnRandomPatterns) {
         const xm::XModule& module = parsed.value();
         const xm::XMPattern& pattern = module.patterns.at(0);
 
-        const auto tempos = varnel::row_tempos(pattern, module.default_tempo());
+        const auto tempos = pattern.tempos(module.default_tempo());
         ASSERT_EQ(tempos.size(), p.rows);
         for (std::size_t r = 0; r < tempos.size(); ++r) {
-            const auto row = static_cast<std::uint8_t>(r);
-            EXPECT_EQ(tempos[r], pattern.tempo(module, row).value()) << "row " << r;
+            const unsigned expected = tempo_at(m, static_cast<int>(r));
+            EXPECT_EQ(tempos[r], expected) << "row " << r;
+            EXPECT_EQ(pattern.tempo(module, static_cast<std::uint8_t>(r)).value(), expected) << "row " << r;
         }
         for (std::size_t c = 0; c < pattern.tracks.size(); ++c) {
             const xm::XMTrack& track = pattern.tracks[c];
@@ -78,10 +140,15 @@ TEST(ChannelRows, AgreeWithTheQueriesOnRandomPatterns) {
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 SCOPED_TRACE("channel " + std::to_string(c) + ", row " + std::to_string(r));
                 const auto row = static_cast<std::uint8_t>(r);
-                EXPECT_EQ(rows[r].note_present, track.note_present(row).value());
-                EXPECT_EQ(rows[r].note, track.note_in_force(row).value());
-                EXPECT_EQ(rows[r].volume, track.volume_in_force(row).value());
-                EXPECT_EQ(rows[r].instrument, track.instrument_in_force(row).value());
+                const Expected e = look_back(p, static_cast<int>(c), static_cast<int>(r));
+                EXPECT_EQ(rows[r].note_present, e.note_present);
+                EXPECT_EQ(rows[r].sound.note, e.note);
+                EXPECT_EQ(rows[r].sound.volume, e.volume);
+                EXPECT_EQ(rows[r].sound.instrument, e.instrument);
+                EXPECT_EQ(track.note_present(row).value(), e.note_present);
+                EXPECT_EQ(track.note_in_force(row).value(), e.note);
+                EXPECT_EQ(track.volume_in_force(row).value(), e.volume);
+                EXPECT_EQ(track.instrument_in_force(row).value(), e.instrument);
             }
         }
     }

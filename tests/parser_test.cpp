@@ -316,17 +316,15 @@ TEST(Parse, PatternShapes) {
         ASSERT_EQ(p.tracks.size(), c.tracks);
         for (const xm::XMTrack& t : p.tracks) {
             EXPECT_EQ(t.rows(), c.rows);
-            for (const xm::XMColumn* column : {&t.notes, &t.instruments, &t.volumes, &t.effects, &t.effect_params}) {
-                EXPECT_EQ(column->size(), c.rows);
-                for (std::size_t r = 0; r < c.rows; ++r) {
-                    const bool expected = &t == &p.tracks[0] && column == &t.notes && r == 0 &&
-                                          c.pattern.cells.count({0, 0}) != 0;
-                    EXPECT_EQ(column->present(r), expected) << "row " << r;
-                }
+            for (std::size_t r = 0; r < c.rows; ++r) {
+                // The only entry: the note in row 0 of channel 0, where a case has one.
+                xm::XMCell expected;
+                if (&t == &p.tracks[0] && r == 0 && c.pattern.cells.count({0, 0}) != 0) expected.note = 0x31;
+                EXPECT_EQ(t.cell(r), expected) << "row " << r;
             }
         }
         if (c.tracks > 0) {
-            EXPECT_EQ(module.patterns[1].tracks[0].notes[1], std::optional<std::uint8_t>(0x42));
+            EXPECT_EQ(module.patterns[1].tracks[0].cell(1).note, std::optional<std::uint8_t>(0x42));
         }
     }
 }
@@ -337,9 +335,9 @@ TEST(Parse, IgnoresBytesLeftInABlockAndAfterTheLastBlock) {
     m.trailer = {0xFF, 0x00, 0x17};
     const XModule module = parse_module(write_xm(m));
     ASSERT_EQ(module.patterns.size(), 2u);
-    EXPECT_EQ(module.patterns[0].tracks[0].notes[0], std::optional<std::uint8_t>(0x31));
-    EXPECT_FALSE(module.patterns[0].tracks[1].notes.present(0));
-    EXPECT_EQ(module.patterns[1].tracks[1].notes[0], std::optional<std::uint8_t>(0x34));
+    EXPECT_EQ(module.patterns[0].tracks[0].cell(0).note, std::optional<std::uint8_t>(0x31));
+    EXPECT_FALSE(module.patterns[0].tracks[1].cell(0).note);
+    EXPECT_EQ(module.patterns[1].tracks[1].cell(0).note, std::optional<std::uint8_t>(0x34));
 }
 
 TEST(Parse, DecodesPackedAndUnpackedCells) {
@@ -380,9 +378,10 @@ TEST(Parse, DecodesPackedAndUnpackedCells) {
         const XModule module = parse_module(write_xm(m));
         ASSERT_EQ(module.patterns.size(), 1u);
         const xm::XMTrack& t = module.patterns[0].tracks.at(0);
-        const Entries got{t.notes[0], t.instruments[0], t.volumes[0], t.effects[0], t.effect_params[0]};
+        const xm::XMCell cell = t.cell(0);
+        const Entries got{cell.note, cell.instrument, cell.volume, cell.effect, cell.effect_param};
         EXPECT_EQ(got, c.entries);
-        EXPECT_EQ(t.notes[1], std::optional<std::uint8_t>(0x42));
+        EXPECT_EQ(t.cell(1).note, std::optional<std::uint8_t>(0x42));
     }
 }
 
@@ -396,7 +395,7 @@ TEST(Parse, CellsComeRowByRowAndChannelByChannel) {
     ASSERT_EQ(tracks.size(), 3u);
     for (std::size_t row = 0; row < 2; ++row) {
         for (std::size_t channel = 0; channel < 3; ++channel) {
-            EXPECT_EQ(tracks[channel].notes[row], std::optional<std::uint8_t>(row * 3 + channel + 1))
+            EXPECT_EQ(tracks[channel].cell(row).note, std::optional<std::uint8_t>(row * 3 + channel + 1))
                 << "row " << row << ", channel " << channel;
         }
     }

@@ -17,24 +17,23 @@ namespace {
 // Everything the parser keeps, as text, so that two modules compare whole.
 std::string dump(const xm::XModule& module) {
     std::ostringstream out;
-    auto bytes = [&](const xm::Bytes& b) {
+    auto bytes = [&](const auto& b) {
         out << b.size() << ':';
         for (std::uint8_t v : b) out << ' ' << int{v};
         out << '\n';
     };
-    auto column = [&](const xm::XMColumn& c) {
-        out << c.size() << ':';
-        for (std::size_t r = 0; r < c.size(); ++r) out << ' ' << (c.present(r) ? std::to_string(c.value(r)) : "-");
-        out << '\n';
-    };
+    auto entry = [&](const std::optional<std::uint8_t>& e) { out << ' ' << (e ? std::to_string(*e) : "-"); };
     bytes(module.header);
     for (const xm::XMPattern& p : module.patterns) {
         out << "pattern\n";
         bytes(p.header);
         for (const xm::XMTrack& t : p.tracks) {
-            for (const xm::XMColumn* c : {&t.notes, &t.instruments, &t.volumes, &t.effects, &t.effect_params}) {
-                column(*c);
+            out << t.rows() << ':';
+            for (std::size_t r = 0; r < t.rows(); ++r) {
+                const xm::XMCell c = t.cell(r);
+                for (const auto* e : {&c.note, &c.instrument, &c.volume, &c.effect, &c.effect_param}) entry(*e);
             }
+            out << '\n';
         }
     }
     for (const xm::XMInstrument& i : module.instruments) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <bitset>
-#include <cstdint>
 
 #include "output_file.h"
 #include "xmreader/xmreader.h"
@@ -11,11 +10,11 @@ namespace varnel {
 
 // A set of waveform indexes (instrument number - 1). Numbers above 7 are kept
 // as they are: they have no waveform, which the pattern stream reports.
-using InstrumentSet = std::bitset<256>;
+using WaveformSet = std::bitset<256>;
 
-// Waveform 0 (SQUARE) and every waveform whose instrument channel 1 or 2 of
-// a used pattern names.
-InstrumentSet get_unique_instruments(const xm::XModule& module);
+// The waveforms in use, despite the name: waveform 0 (SQUARE) and every
+// waveform whose instrument channel 1 or 2 of a used pattern names.
+WaveformSet get_unique_instruments(const xm::XModule& module);
 
 // "\t{symbol} = {rank}\n" for each used waveform, in table order.
 Status write_waveform_symbols(const xm::XModule& module, OutputFile& def);

@@ -46,12 +46,12 @@ std::size_t div_class(std::size_t waveform) {
 }  // namespace
 
 std::optional<std::uint8_t> NoteDivMap::note_index(std::uint8_t note, std::size_t waveform) {
-    std::uint16_t& slot = slots_[note][div_class(waveform)];
-    if (slot != 0) return entries_[slot - 1u].index;
+    std::uint16_t& number = entry_numbers_[note][div_class(waveform)];
+    if (number != 0) return entries_[number - 1u].index;
     if (entries_.size() >= kCapacity) return std::nullopt;
     const auto index = static_cast<std::uint8_t>(entries_.size());
     entries_.push_back(Entry{note, kWaveforms[waveform].doubled_div, index});
-    slot = static_cast<std::uint16_t>(entries_.size());
+    number = static_cast<std::uint16_t>(entries_.size());
     return index;
 }
 

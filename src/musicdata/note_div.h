@@ -48,8 +48,8 @@ public:
 private:
     std::vector<Entry> entries_;
     // Per note and waveform: 1 + the entry's position, 0 when not yet used.
-    // Waveforms with equal divs share their slot.
-    std::array<std::array<std::uint16_t, 7>, 256> slots_{};
+    // Waveforms with equal divs share their number.
+    std::array<std::array<std::uint16_t, 7>, 256> entry_numbers_{};
 };
 
 }  // namespace varnel

@@ -22,18 +22,18 @@ struct EntryPlace {
 };
 
 // ", ${volume} + {waveform}, ${note index}" for one channel, added to `text`.
-Status append_channel_entry(std::string& text, const ChannelRow& sound, const EntryPlace& place,
+Status append_channel_entry(std::string& text, const xm::XMInForce& sound, const EntryPlace& place,
                             NoteDivMap& note_div, std::FILE* warnings) {
-    const std::uint8_t k = sound.instrument;
-    const std::uint8_t m = played_note(sound.note, k);
-    bool rest = m == 0;
-    if (k != 0) {
-        if (k > kWaveforms.size()) {
-            return Fatal{"Invalid instrument used", "Instrument " + dec(k) + " in pattern " + hex0x(place.pattern) +
-                                                        ", channel " + dec(place.channel) + ", row " +
-                                                        hex0x(place.row) + " (instruments 1 to 7 exist)."};
+    const std::uint8_t instrument = sound.instrument;
+    const std::uint8_t played = played_note(sound.note, instrument);
+    bool rest = played == 0;
+    if (instrument != 0) {
+        if (instrument > kWaveforms.size()) {
+            return Fatal{"Invalid instrument used", "Instrument " + dec(instrument) + " in pattern " +
+                                                        hex0x(place.pattern) + ", channel " + dec(place.channel) +
+                                                        ", row " + hex0x(place.row) + " (instruments 1 to 7 exist)."};
         }
-        if (!rest && out_of_range(m, k)) {
+        if (!rest && out_of_range(played, instrument)) {
             std::fprintf(warnings, "Replaced out-of-range note in pattern %s, channel %u, row %s with a rest.\n",
                          hex0x(place.pattern).c_str(), place.channel, hex0x(place.event).c_str());
             rest = true;
@@ -45,9 +45,9 @@ Status append_channel_entry(std::string& text, const ChannelRow& sound, const En
     }
     // A volume of 0 is silence, like 1 to 4, not the top of an 8-bit wrap.
     const unsigned volume = sound.volume == 0 ? 0 : (sound.volume - 1u) / 4u * 8u;
-    const std::size_t waveform = k == 0 ? 0 : k - 1u;
+    const std::size_t waveform = instrument == 0 ? 0 : instrument - 1u;
     const std::string_view symbol = volume != 0 ? kWaveforms[waveform].symbol : kWaveforms[0].symbol;
-    const auto index = note_div.note_index(m, waveform);
+    const auto index = note_div.note_index(played, waveform);
     if (!index) return Fatal{"More than 256 note table entries needed."};
     text += ", $";
     append_hex(text, volume);
@@ -78,7 +78,8 @@ Result<std::uint64_t> encode_pattern(std::size_t p, Result<std::vector<Event>> p
         bool unchanged[2];
         unsigned duration = ((event.ticks - 1u) * 4u) & 0xFFu;
         for (unsigned c = 0; c < 2; ++c) {
-            unchanged[c] = i > 0 && !event.channel[c].note_present && event.channel[c].same_sound(list[i - 1].channel[c]);
+            const ChannelRow& row = event.channel[c];
+            unchanged[c] = i > 0 && !row.note_present && row.sound == list[i - 1].channel[c].sound;
             if (unchanged[c]) duration += 1u << c;
         }
         text += "\t!byte $";
@@ -87,7 +88,7 @@ Result<std::uint64_t> encode_pattern(std::size_t p, Result<std::vector<Event>> p
         for (unsigned c = 0; c < 2; ++c) {
             if (unchanged[c]) continue;
             const EntryPlace place{p, c + 1, i, event.first_row};
-            if (auto added = append_channel_entry(text, event.channel[c], place, note_div, warnings); !added) {
+            if (auto added = append_channel_entry(text, event.channel[c].sound, place, note_div, warnings); !added) {
                 return stop(added.error());
             }
             bytes += 2;
@@ -108,9 +109,8 @@ Result<std::uint64_t> encode_patterns(const xm::XModule& module, OutputFile& mus
                                       std::FILE* warnings) {
     std::uint64_t total = 0;
     const std::vector<std::size_t> patterns = used_patterns(module);
-    EventPlanner planner(module, patterns);
     for (std::size_t p : patterns) {
-        auto bytes = encode_pattern(p, planner.next(), music, note_div, warnings);
+        auto bytes = encode_pattern(p, pattern_events(module, p), music, note_div, warnings);
         if (!bytes) return bytes.error();
         total += bytes.value();
     }

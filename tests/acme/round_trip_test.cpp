@@ -89,9 +89,9 @@ void check_waveform_symbols(const Assembly& a, const xm::XModule& module, const 
     bool in_song[7] = {true};
     for (std::size_t p : used) {
         for (unsigned c = 0; c < 2; ++c) {
-            const xm::XMColumn& instruments = module.patterns[p].tracks.at(c).instruments;
-            for (std::size_t r = 0; r < instruments.size(); ++r) {
-                const unsigned k = instruments.value(r);
+            const xm::XMTrack& track = module.patterns[p].tracks.at(c);
+            for (std::size_t r = 0; r < track.rows(); ++r) {
+                const unsigned k = track.cell(r).instrument.value_or(0);
                 if (k >= 1 && k <= 7) in_song[k - 1] = true;
             }
         }

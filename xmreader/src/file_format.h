@@ -1,0 +1,48 @@
+// Where the fields that the reader uses lie in an XM file, and how a pattern
+// cell is stored. Every number is little-endian and unsigned.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace xm::format {
+
+// The module header, at the start of the file.
+inline constexpr std::string_view kId = "Extended Module: ";
+inline constexpr std::size_t kVersion = 58;     // 0x04, 0x01
+inline constexpr std::size_t kHeaderSize = 60;  // 32 bits, counting from here
+inline constexpr std::size_t kSongLength = 64;  // 16 bits
+// The counts and defaults are 16-bit fields, of which only the low byte counts.
+inline constexpr std::size_t kChannels = 68;
+inline constexpr std::size_t kPatterns = 70;
+inline constexpr std::size_t kInstruments = 72;
+inline constexpr std::size_t kTempo = 76;
+inline constexpr std::size_t kBpm = 78;
+inline constexpr std::size_t kOrder = 80;  // a byte per song position
+inline constexpr std::size_t kMinFileBytes = 64;
+
+// A pattern block: its header, then its packed data.
+inline constexpr std::size_t kPatternHeaderLength = 0;  // 32 bits
+inline constexpr std::size_t kPatternRows = 5;          // 16 bits; the low byte counts
+inline constexpr std::size_t kPatternPackedSize = 7;    // 16 bits
+inline constexpr std::size_t kPatternFixedBytes = 9;
+
+// An instrument block: its header, its sample headers, then the samples' data.
+inline constexpr std::size_t kInstrumentSize = 0;   // 32 bits
+inline constexpr std::size_t kSampleCount = 27;     // 16 bits; the low byte counts
+inline constexpr std::size_t kInstrumentFixedBytes = 29;
+inline constexpr std::size_t kSampleHeaderBytes = 40;
+inline constexpr std::size_t kSampleLength = 0;     // 32 bits, in the sample header
+
+// A cell whose first byte has bit 7 set is packed: bits 0 to 4 say which of
+// note, instrument, volume, effect and effect parameter follow, a byte each
+// in that order. Any other first byte is the note of an unpacked cell, which
+// has all five.
+inline unsigned cell_fields(std::uint8_t first) { return (first & 0x80) != 0 ? first & 0x1Fu : 0x1Fu; }
+inline std::size_t cell_length(std::uint8_t first) {
+    return (first >> 7) + static_cast<std::size_t>(std::popcount(cell_fields(first)));
+}
+
+}  // namespace xm::format

@@ -1,0 +1,33 @@
+#include "byte_reader.h"
+#include "file_format.h"
+#include "xmreader/xmreader.h"
+
+namespace xm {
+
+// The parser refuses pattern headers that end before the row count.
+std::uint16_t XMPattern::row_count() const {
+    return ByteReader(header.begin(), header.size()).u16(format::kPatternRows).value();
+}
+
+std::vector<std::uint8_t> XMPattern::tempos(std::uint8_t default_tempo) const {
+    const std::size_t rows = tracks.empty() ? 0 : tracks.front().rows();
+    std::vector<std::uint8_t> result(rows);
+    std::uint8_t tempo = default_tempo;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (const XMTrack& track : tracks) {
+            if (const auto set = track.cell(r).tempo()) tempo = *set;
+        }
+        result[r] = tempo;
+    }
+    return result;
+}
+
+XMResult<std::uint8_t> XMPattern::tempo(const XModule& module, std::uint8_t row) const {
+    if (tracks.empty()) return module.default_tempo();
+    // Channel by channel, the first row missing is the first past the end.
+    const std::size_t rows = tracks.front().rows();
+    if (row >= rows) return tracks.front().validate_row(static_cast<std::uint8_t>(rows)).error();
+    return tempos(module.default_tempo())[row];
+}
+
+}  // namespace xm
