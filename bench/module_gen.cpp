@@ -55,8 +55,8 @@ void append_pattern(Bytes& out, unsigned rows, const Bytes& cells) {
     out.insert(out.end(), cells.begin(), cells.end());
 }
 
-// Seven instruments, each with one 8-bit sample of 64 bytes.
-void append_instruments(Bytes& out) {
+// Seven instruments, each with `samples` 8-bit samples of `length` bytes.
+void append_instruments(Bytes& out, unsigned samples = 1, std::uint32_t length = 64) {
     for (unsigned i = 0; i < 7; ++i) {
         const std::size_t start = out.size();
         out.resize(start + 263, 0);
@@ -64,18 +64,21 @@ void append_instruments(Bytes& out) {
         out[start + 1] = 0x01;
         const std::string name = "wave " + std::to_string(i + 1);
         for (std::size_t k = 0; k < name.size(); ++k) out[start + 4 + k] = static_cast<std::uint8_t>(name[k]);
-        put16(out, start + 27, 1);   // one sample
-        out[start + 29] = 40;        // sample header size
-        Bytes sample(40, 0);
-        sample[0] = 64;              // length
-        sample[12] = 64;             // volume
-        sample[15] = 0x80;           // panning
-        out.insert(out.end(), sample.begin(), sample.end());
-        // A square wave, stored as deltas: +64 at the start, -128 half way.
-        Bytes data(64, 0);
-        data[0] = 0x40;
-        data[32] = 0x80;
-        out.insert(out.end(), data.begin(), data.end());
+        put16(out, start + 27, samples);
+        out[start + 29] = 40;  // sample header size
+        for (unsigned k = 0; k < samples; ++k) {
+            Bytes header(40, 0);
+            for (int b = 0; b < 4; ++b) header[b] = static_cast<std::uint8_t>(length >> (8 * b));
+            header[12] = 64;    // volume
+            header[15] = 0x80;  // panning
+            out.insert(out.end(), header.begin(), header.end());
+        }
+        // Square waves, stored as deltas: +64 at the start, -128 half way.
+        for (unsigned k = 0; k < samples; ++k) {
+            const std::size_t data = out.size();
+            out.resize(data + length, 0);
+            for (std::size_t at = 0; at < length; at += 32) out[data + at] = at % 64 == 0 ? 0x40 : 0x80;
+        }
     }
 }
 
@@ -134,7 +137,7 @@ std::vector<std::uint8_t> large_module(const Shape& shape) {
     return out;
 }
 
-std::vector<std::uint8_t> small_song() {
+std::vector<std::uint8_t> small_song(std::size_t sample_bytes) {
     constexpr unsigned kChannels = 4, kRows = 64, kPatterns = 6;
     Bytes out = module_header(kChannels, kPatterns, 6, 125);
     // Play the six patterns as 0 1 0 2 3 4 3 5.
@@ -175,7 +178,12 @@ std::vector<std::uint8_t> small_song() {
         }
         append_pattern(out, kRows, cells);
     }
-    append_instruments(out);
+    if (sample_bytes == 0) {
+        append_instruments(out);
+    } else {
+        constexpr unsigned kSamplesEach = 4;
+        append_instruments(out, kSamplesEach, static_cast<std::uint32_t>(sample_bytes / (7 * kSamplesEach)));
+    }
     return out;
 }
 

@@ -22,8 +22,10 @@ struct Shape {
 std::vector<std::uint8_t> large_module(const Shape& shape);
 
 // A song of the usual kind: four channels, six patterns of 64 rows, a few
-// kilobytes.
-std::vector<std::uint8_t> small_song();
+// kilobytes, and seven instruments with short samples; or, given
+// `sample_bytes`, with 28 samples that hold that many bytes between them, as
+// a song made of recorded sounds has.
+std::vector<std::uint8_t> small_song(std::size_t sample_bytes = 0);
 
 // Writes the bytes to a file; false on failure.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints the converter's performance figures in one run: the whole varnel
-# process on a large module against libxmp's xmp_load_module and against
-# `cat FILE > /dev/null`, how the time grows when the module doubles, peak
-# memory, and the start-up on a small song against a trivial program.
+# process on a large pattern module against libxmp's xmp_load_module, how the
+# time grows when the module doubles, on a 200 MB module made mostly of
+# sample data against `cat FILE > /dev/null`, peak memory, and the start-up
+# on a small song against a trivial program.
 #
 #   bench/run.sh [ROUNDS]     (default 15; each figure is the median)
 #   VARNEL=/path/to/varnel bench/run.sh    measures that binary instead
@@ -34,6 +35,7 @@ gen="$build/bench/varnel_gen_module"
 "$gen" --channels 64 --rows 127 --patterns 254 "$work/rows127.xm"
 "$gen" --channels 64 --rows 255 --patterns 127 "$work/patterns127.xm"
 "$gen" --small "$work/small.xm"
+"$gen" --small --sample-mb 200 "$work/samples.xm"
 mkdir "$work/out"
 cd "$work/out"
 
@@ -41,6 +43,8 @@ cd "$work/out"
 # that a slow moment of the machine spreads over all cases alike.
 cases=(
   "cat|cat $work/large.xm"
+  "cat_samples|cat $work/samples.xm"
+  "samples|$varnel $work/samples.xm"
   "xmp|$work/xmp_load $work/large.xm"
   "large|$varnel $work/large.xm"
   "channels32|$varnel $work/channels32.xm"
@@ -90,8 +94,8 @@ figure "varnel, whole process" "$(wall large)" "$(cpu large)"
 figure "libxmp xmp_load_module, the call alone" "$xmp_wall" "$xmp_cpu"
 figure "libxmp loader, whole process" "$(wall xmp)" "$(cpu xmp)"
 figure "cat FILE > /dev/null, whole process" "$(wall cat)" "$(cpu cat)"
-compare "varnel / xmp_load_module" "$(wall large)" "$xmp_wall" "$(cpu large)" "$xmp_cpu" 1
-compare "varnel / cat" "$(wall large)" "$(wall cat)" "$(cpu large)" "$(cpu cat)" 3
+compare "varnel / xmp_load_module" "$(wall large)" "$xmp_wall" "$(cpu large)" "$xmp_cpu" 0.5
+figure "varnel / cat" "$(ratio "$(wall large)" "$(wall cat)")" "$(ratio "$(cpu large)" "$(cpu cat)")"
 echo
 echo "Linear growth, whole varnel process: time of the double / time of the half"
 compare "channels 32 -> 64" "$(wall large)" "$(wall channels32)" "$(cpu large)" "$(cpu channels32)" 2.4
@@ -104,6 +108,18 @@ echo "Peak resident memory in KiB, the largest of all rounds"
 printf '  %-40s %9s   limit %s KiB (2 x file + 16 MiB) %s\n' "varnel, large module" "$peak" "$limit_kb" \
   "$(verdict "$(ratio "$peak" "$limit_kb")" 1)"
 printf '  %-40s %9s\n' "libxmp loader, same module" "$(peak_kb xmp)"
+echo
+samples_size=$(stat -c %s "$work/samples.xm")
+samples_status=$(cut -d' ' -f4 "$work/samples.run" | sort -u | tr '\n' ' ')
+echo "Sample-heavy module: the small song with $samples_size bytes in all; varnel exit status ${samples_status% }."
+figure "" "wall" "cpu"
+figure "varnel, whole process" "$(wall samples)" "$(cpu samples)"
+figure "cat FILE > /dev/null, whole process" "$(wall cat_samples)" "$(cpu cat_samples)"
+compare "varnel / cat" "$(wall samples)" "$(wall cat_samples)" "$(cpu samples)" "$(cpu cat_samples)" 3
+samples_limit_kb=$(( (samples_size + 16 * 1024 * 1024) / 1024 ))
+samples_peak=$(peak_kb samples)
+printf '  %-40s %9s   limit %s KiB (file + 16 MiB) %s\n' "peak resident memory in KiB" "$samples_peak" \
+  "$samples_limit_kb" "$(verdict "$(ratio "$samples_peak" "$samples_limit_kb")" 1)"
 echo
 echo "Small song, $(stat -c %s "$work/small.xm") bytes: start-up against a trivial program built alike"
 figure "varnel, whole process" "$(wall small)" "$(cpu small)"

@@ -2,6 +2,7 @@
 // cell is stored. Every number is little-endian and unsigned.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +41,17 @@ inline constexpr std::size_t kSampleLength = 0;     // 32 bits, in the sample he
 // note, instrument, volume, effect and effect parameter follow, a byte each
 // in that order. Any other first byte is the note of an unpacked cell, which
 // has all five.
-inline unsigned cell_fields(std::uint8_t first) { return (first & 0x80) != 0 ? first & 0x1Fu : 0x1Fu; }
-inline std::size_t cell_length(std::uint8_t first) {
-    return (first >> 7) + static_cast<std::size_t>(std::popcount(cell_fields(first)));
-}
+constexpr unsigned cell_fields(std::uint8_t first) { return (first & 0x80) != 0 ? first & 0x1Fu : 0x1Fu; }
+inline constexpr unsigned kEffectAndParam = 0x18;
+
+// The bytes that a cell takes, by its first byte.
+inline constexpr std::array<std::uint8_t, 256> kCellLength = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (unsigned first = 0; first < 256; ++first) {
+        const unsigned fields = cell_fields(static_cast<std::uint8_t>(first));
+        lengths[first] = static_cast<std::uint8_t>((first >> 7) + std::popcount(fields));
+    }
+    return lengths;
+}();
 
 }  // namespace xm::format

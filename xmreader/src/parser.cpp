@@ -79,35 +79,54 @@ private:
         if (packed_size != 0 && rows * channels > packed_size) return XMParseError{kBadPattern};
 
         const ByteReader packed = *block->slice(header_length, packed_size);
-        auto starts = cell_starts(packed, rows, channels);
-        if (!starts) return XMParseError{kBadPattern};
-        XMPattern pattern{span(*block->slice(0, header_length)), {}};
-        pattern.tracks.reserve(channels);
-        for (unsigned c = 0; c < channels; ++c) pattern.tracks.emplace_back(span(packed), std::move((*starts)[c]), rows);
+        auto cells = walk_cells(packed, rows, channels);
+        if (!cells) return XMParseError{kBadPattern};
+        std::vector<XMTrack> tracks;
+        tracks.reserve(channels);
+        for (auto& starts : cells->starts) tracks.emplace_back(span(packed), std::move(starts), rows);
         position_ += header_length + packed_size;
-        return pattern;
+        return XMPattern(span(*block->slice(0, header_length)), std::move(tracks), std::move(cells->row_tempos));
     }
 
-    // For each channel, where the cell of each row begins, walking the cells
-    // row by row and channel by channel; nothing when a cell runs past the
-    // data. A pattern without packed data has none.
-    static std::optional<std::vector<std::vector<std::uint16_t>>> cell_starts(const ByteReader& packed, std::size_t rows,
-                                                                             unsigned channels) {
-        std::vector<std::vector<std::uint16_t>> starts(channels);
-        if (packed.size() == 0) return starts;
-        for (auto& track : starts) track.resize(rows);
+    struct PatternCells {
+        std::vector<std::vector<std::uint16_t>> starts;  // per channel, where each row's cell begins
+        std::vector<std::optional<std::uint8_t>> row_tempos;
+    };
+
+    // The cells of a pattern, walked row by row and channel by channel;
+    // nothing when a cell runs past the data. A pattern without packed data
+    // has no starts.
+    static std::optional<PatternCells> walk_cells(const ByteReader& packed, std::size_t rows, unsigned channels) {
+        PatternCells cells{std::vector<std::vector<std::uint16_t>>(channels),
+                           std::vector<std::optional<std::uint8_t>>(rows)};
+        if (packed.size() == 0) return cells;
+        std::vector<std::uint16_t*> next(channels);
+        for (unsigned c = 0; c < channels; ++c) {
+            cells.starts[c].resize(rows);
+            next[c] = cells.starts[c].data();
+        }
+        // Where a cell ends depends on its first byte, so the walk is one long
+        // chain of dependent reads; they are kept to two a cell.
+        const std::uint8_t* const data = packed.begin();
+        const std::size_t size = packed.size();
         std::size_t at = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             for (unsigned c = 0; c < channels; ++c) {
-                const auto first = packed.u8(at);
-                if (!first) return std::nullopt;
-                const std::size_t length = cell_length(*first);
-                if (!packed.holds(at, length)) return std::nullopt;
-                starts[c][r] = static_cast<std::uint16_t>(at);  // below the 16-bit packed size
+                if (at >= size) return std::nullopt;
+                const std::uint8_t first = data[at];
+                const std::size_t length = kCellLength[first];
+                if (length > size - at) return std::nullopt;
+                *next[c]++ = static_cast<std::uint16_t>(at);  // below the 16-bit packed size
+                // Effect and parameter are a cell's last fields; a higher
+                // channel's tempo replaces a lower one's.
+                if ((cell_fields(first) & kEffectAndParam) == kEffectAndParam) {
+                    const XMCell effects{{}, {}, {}, data[at + length - 2], data[at + length - 1]};
+                    if (const auto tempo = effects.tempo()) cells.row_tempos[r] = tempo;
+                }
                 at += length;
             }
         }
-        return starts;
+        return cells;
     }
 
     // The instrument block at the position, which moves past it.

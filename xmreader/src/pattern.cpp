@@ -10,14 +10,12 @@ std::uint16_t XMPattern::row_count() const {
 }
 
 std::vector<std::uint8_t> XMPattern::tempos(std::uint8_t default_tempo) const {
-    const std::size_t rows = tracks.empty() ? 0 : tracks.front().rows();
-    std::vector<std::uint8_t> result(rows);
+    std::vector<std::uint8_t> result;
+    result.reserve(row_tempos_.size());
     std::uint8_t tempo = default_tempo;
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (const XMTrack& track : tracks) {
-            if (const auto set = track.cell(r).tempo()) tempo = *set;
-        }
-        result[r] = tempo;
+    for (const auto& set : row_tempos_) {
+        if (set) tempo = *set;
+        result.push_back(tempo);
     }
     return result;
 }

@@ -26,12 +26,11 @@ XMCell XMTrack::cell(std::size_t row) const {
     const std::uint8_t* next = packed_.begin() + cell_starts_[row];
     const unsigned fields = format::cell_fields(*next);
     next += *next >> 7;  // past a packed cell's first byte
-    unsigned field = 1;
-    for (std::optional<std::uint8_t>* entry :
-         {&cell.note, &cell.instrument, &cell.volume, &cell.effect, &cell.effect_param}) {
-        if ((fields & field) != 0) *entry = *next++;
-        field <<= 1;
-    }
+    if ((fields & 0x01) != 0) cell.note = *next++;
+    if ((fields & 0x02) != 0) cell.instrument = *next++;
+    if ((fields & 0x04) != 0) cell.volume = *next++;
+    if ((fields & 0x08) != 0) cell.effect = *next++;
+    if ((fields & 0x10) != 0) cell.effect_param = *next;
     return cell;
 }
 

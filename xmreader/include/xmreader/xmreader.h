@@ -138,6 +138,12 @@ struct XMPattern {
     ByteSpan header;
     std::vector<XMTrack> tracks;
 
+    XMPattern() = default;
+    // `row_tempos` holds, for each row, the tempo that a cell there sets, the
+    // highest channel's where several do.
+    XMPattern(ByteSpan header, std::vector<XMTrack> tracks, std::vector<std::optional<std::uint8_t>> row_tempos)
+        : header(std::move(header)), tracks(std::move(tracks)), row_tempos_(std::move(row_tempos)) {}
+
     std::uint16_t row_count() const;
     // Ticks per row in force at a row: the latest tempo that a cell sets at
     // or before the row on any channel, the highest channel winning within a
@@ -145,6 +151,9 @@ struct XMPattern {
     XMResult<std::uint8_t> tempo(const XModule& module, std::uint8_t row) const;
     // The same for every row at once.
     std::vector<std::uint8_t> tempos(std::uint8_t default_tempo) const;
+
+private:
+    std::vector<std::optional<std::uint8_t>> row_tempos_;
 };
 
 struct XMSample {
