@@ -32,8 +32,6 @@ Block allocate(std::size_t size) {
     if (head != 0) ::munmap(start, head);
     ::munmap(start + head + length, kHugePage - head);
     ::madvise(start + head, length, MADV_HUGEPAGE);
-    // All at once rather than a page at a time as the reads reach them.
-    ::madvise(start + head, length, MADV_POPULATE_WRITE);
     return Block(start + head, BlockRelease{length});
 }
 
