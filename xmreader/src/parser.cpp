@@ -107,20 +107,18 @@ private:
         }
         // Where a cell ends depends on its first byte, so the walk is one long
         // chain of dependent reads; they are kept to two a cell.
-        const std::uint8_t* const data = packed.begin();
-        const std::size_t size = packed.size();
         std::size_t at = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             for (unsigned c = 0; c < channels; ++c) {
-                if (at >= size) return std::nullopt;
-                const std::uint8_t first = data[at];
-                const std::size_t length = kCellLength[first];
-                if (length > size - at) return std::nullopt;
+                const auto first = packed.u8(at);
+                if (!first) return std::nullopt;
+                const std::size_t length = kCellLength[*first];
+                if (!packed.holds(at, length)) return std::nullopt;
                 *next[c]++ = static_cast<std::uint16_t>(at);  // below the 16-bit packed size
                 // Effect and parameter are a cell's last fields; a higher
                 // channel's tempo replaces a lower one's.
-                if ((cell_fields(first) & kEffectAndParam) == kEffectAndParam) {
-                    const XMCell effects{{}, {}, {}, data[at + length - 2], data[at + length - 1]};
+                if ((cell_fields(*first) & kEffectAndParam) == kEffectAndParam) {
+                    const XMCell effects{{}, {}, {}, packed.u8(at + length - 2), packed.u8(at + length - 1)};
                     if (const auto tempo = effects.tempo()) cells.row_tempos[r] = tempo;
                 }
                 at += length;

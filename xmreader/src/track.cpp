@@ -1,5 +1,6 @@
 #include <string>
 
+#include "byte_reader.h"
 #include "file_format.h"
 #include "xmreader/xmreader.h"
 
@@ -23,14 +24,18 @@ void XMInForce::take(const XMCell& cell) {
 XMCell XMTrack::cell(std::size_t row) const {
     XMCell cell;
     if (row >= cell_starts_.size()) return cell;
-    const std::uint8_t* next = packed_.begin() + cell_starts_[row];
-    const unsigned fields = format::cell_fields(*next);
-    next += *next >> 7;  // past a packed cell's first byte
-    if ((fields & 0x01) != 0) cell.note = *next++;
-    if ((fields & 0x02) != 0) cell.instrument = *next++;
-    if ((fields & 0x04) != 0) cell.volume = *next++;
-    if ((fields & 0x08) != 0) cell.effect = *next++;
-    if ((fields & 0x10) != 0) cell.effect_param = *next;
+    const ByteReader packed(packed_.begin(), packed_.size());
+    std::size_t at = cell_starts_[row];
+    const auto first = packed.u8(at);
+    if (!first) return cell;
+    const unsigned fields = format::cell_fields(*first);
+    at += *first >> 7;  // past a packed cell's first byte
+    unsigned field = 1;
+    for (std::optional<std::uint8_t>* entry :
+         {&cell.note, &cell.instrument, &cell.volume, &cell.effect, &cell.effect_param}) {
+        if ((fields & field) != 0) *entry = packed.u8(at++);
+        field <<= 1;
+    }
     return cell;
 }
 
