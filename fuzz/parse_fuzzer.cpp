@@ -47,22 +47,30 @@ private:
     std::size_t left_ = kQueryBudget;
 };
 
-// Asks every query of one row and checks the answers against the stored
-// entries and the values in force up to the row (valid rows only).
+// The values in force at a row as the rules state them: looking back from
+// the row, the nearest row that decides.
 struct InForce {
     std::uint8_t note = 0, instrument = 0, volume = 64;
 
-    void advance(const xm::XMCell& cell) {
-        if (cell.note) note = *cell.note;
-        if (cell.instrument) instrument = *cell.instrument;
-        if (cell.volume && *cell.volume >= 0x10 && *cell.volume <= 0x50) {
-            volume = static_cast<std::uint8_t>(*cell.volume - 0x10);
-        } else if (cell.note) {
-            volume = 64;
+    InForce(const xm::XMTrack& track, unsigned row) {
+        bool note_found = false, instrument_found = false, volume_found = false;
+        for (unsigned r = row + 1; r-- > 0;) {
+            const xm::XMCell cell = track.cell(r);
+            if (cell.note && !note_found) note = *cell.note;
+            if (cell.instrument && !instrument_found) instrument = *cell.instrument;
+            if (!volume_found && cell.volume && *cell.volume >= 0x10 && *cell.volume <= 0x50) {
+                volume = static_cast<std::uint8_t>(*cell.volume - 0x10);
+                volume_found = true;
+            }
+            volume_found = volume_found || cell.note;
+            note_found = note_found || cell.note;
+            instrument_found = instrument_found || cell.instrument;
         }
     }
 };
 
+// Asks every query of one row and checks the answers against the stored
+// entries and, for a valid row, the values in force.
 void query_row(const xm::XMTrack& track, unsigned r, const InForce* expected) {
     const auto row = static_cast<std::uint8_t>(r);
     const auto valid = track.validate_row(row);
@@ -98,9 +106,8 @@ void query_track(const xm::XMTrack& track, std::size_t rows, Budget& budget) {
     // number (the errors all have the same form, and building them is what
     // costs).
     if (budget.take(rows * rows / 2 + 3 * 256)) {
-        InForce in_force;
         for (unsigned r = 0; r < rows; ++r) {
-            in_force.advance(track.cell(r));
+            const InForce in_force(track, r);
             query_row(track, r, &in_force);
         }
         for (unsigned r : {static_cast<unsigned>(rows), static_cast<unsigned>(rows) + 1, 255u}) {
