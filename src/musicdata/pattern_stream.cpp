@@ -62,17 +62,18 @@ Status append_channel_entry(std::string& text, const xm::XMInForce& sound, const
 // gathered and written in one piece (a large song has tens of thousands of
 // lines); when the run stops inside the block, what it has so far is written
 // first, so the file holds the same text either way.
-Result<std::uint64_t> encode_pattern(std::size_t p, Result<std::vector<Event>> planned, OutputFile& music,
-                                     NoteDivMap& note_div, std::FILE* warnings) {
+Result<std::uint64_t> encode_pattern(const xm::XModule& module, std::size_t p, OutputFile& music, NoteDivMap& note_div,
+                                     std::FILE* warnings) {
     std::string text = "\n" + pattern_label(p) + "\n";
     auto stop = [&](Fatal error) -> Result<std::uint64_t> {
         if (auto written = music.write(text); !written) return written.error();
         return error;
     };
-    if (!planned) return stop(planned.error());
+    const auto events = pattern_events(module, p);
+    if (!events) return stop(events.error());
 
     std::uint64_t bytes = 0;
-    const std::vector<Event>& list = planned.value();
+    const std::vector<Event>& list = events.value();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Event& event = list[i];
         bool unchanged[2];
@@ -110,7 +111,7 @@ Result<std::uint64_t> encode_patterns(const xm::XModule& module, OutputFile& mus
     std::uint64_t total = 0;
     const std::vector<std::size_t> patterns = used_patterns(module);
     for (std::size_t p : patterns) {
-        auto bytes = encode_pattern(p, pattern_events(module, p), music, note_div, warnings);
+        auto bytes = encode_pattern(module, p, music, note_div, warnings);
         if (!bytes) return bytes.error();
         total += bytes.value();
     }
