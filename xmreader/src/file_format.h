@@ -31,11 +31,11 @@ inline constexpr std::size_t kPatternPackedSize = 7;    // 16 bits
 inline constexpr std::size_t kPatternFixedBytes = 9;
 
 // An instrument block: its header, its sample headers, then the samples' data.
-inline constexpr std::size_t kInstrumentSize = 0;   // 32 bits
-inline constexpr std::size_t kSampleCount = 27;     // 16 bits; the low byte counts
+inline constexpr std::size_t kInstrumentSize = 0;  // 32 bits
+inline constexpr std::size_t kSampleCount = 27;    // 16 bits; the low byte counts
 inline constexpr std::size_t kInstrumentFixedBytes = 29;
 inline constexpr std::size_t kSampleHeaderBytes = 40;
-inline constexpr std::size_t kSampleLength = 0;     // 32 bits, in the sample header
+inline constexpr std::size_t kSampleLength = 0;  // 32 bits, in the sample header
 
 // A cell whose first byte has bit 7 set is packed: bits 0 to 4 say which of
 // note, instrument, volume, effect and effect parameter follow, a byte each
