@@ -6,8 +6,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run_varnel.h"
@@ -145,6 +148,47 @@ TEST(Driver, BpmLineHasTheLowByte) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(dir.read("def.h").substr(0, c.line.size()), c.line);
     }
+}
+
+// A song whose file is mostly samples, as recorded sounds make it: read from
+// a file, from a pipe that has no size of its own, and cut short. Its
+// samples change nothing in the output.
+TEST(Driver, TheWholeFileIsReadHoweverItComes) {
+    Module big = one_pattern(2);
+    big.instruments.resize(2);
+    for (Instrument& instrument : big.instruments) {
+        instrument.samples = {Sample{Bytes(3 << 20, 0x11), {}}, Sample{Bytes(5, 0x22), {}}};
+    }
+    const Bytes file = write_xm(big);
+    TempDir plain_dir, file_dir, pipe_dir, cut_dir;
+    const RunOutput plain = convert(plain_dir, one_pattern(2));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    const RunOutput from_file = convert(file_dir, big);
+    ASSERT_EQ(mkfifo((pipe_dir / "music.xm").c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open((pipe_dir / "music.xm").c_str(), O_WRONLY);
+        for (std::size_t at = 0; fd >= 0 && at < file.size();) {
+            const ssize_t written = ::write(fd, file.data() + at, file.size() - at);
+            if (written <= 0) break;
+            at += static_cast<std::size_t>(written);
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    const RunOutput from_pipe = run_varnel(pipe_dir, {});
+    writer.join();
+    for (const auto* run : {&from_file, &from_pipe}) {
+        const TempDir& dir = run == &from_file ? file_dir : pipe_dir;
+        SCOPED_TRACE(run == &from_file ? "from a file" : "from a pipe");
+        EXPECT_EQ(run->status, 0) << run->err;
+        EXPECT_EQ(run->out, plain.out);
+        for (const std::string& name : kOutputs) EXPECT_EQ(dir.read(name), plain_dir.read(name)) << name;
+    }
+
+    cut_dir.write("music.xm", Bytes(file.begin(), file.end() - 1));
+    const RunOutput cut = run_varnel(cut_dir, {});
+    EXPECT_EQ(cut.status, 101);
+    EXPECT_EQ(cut.err, "XM Instrument data corrupt or incomplete.\n");
 }
 
 // Their notes, instruments and volumes are not played; only a tempo effect

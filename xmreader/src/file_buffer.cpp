@@ -1,5 +1,6 @@
 #include "file_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ bool FileBuffer::read(int fd, std::size_t expected_size) {
     size_ = 0;
     for (;;) {
         if (size_ == capacity) {
-            capacity *= 2;
+            capacity = std::max<std::size_t>(2 * capacity, 65536);
             Block larger = allocate(capacity);
             std::memcpy(larger.get(), block_.get(), size_);
             block_ = std::move(larger);
