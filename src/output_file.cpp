@@ -8,7 +8,10 @@ namespace varnel {
 
 Result<OutputFile> OutputFile::create(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr) return Fatal{"Couldn't create " + name + ": " + xm::error_reason(errno)};
+    if (file == nullptr) {
+        const std::string reason = xm::error_reason(errno);  // before anything else can change errno
+        return Fatal{"Couldn't create " + name + ": " + reason};
+    }
     return OutputFile(name, file);
 }
 

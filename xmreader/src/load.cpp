@@ -27,8 +27,13 @@ std::string error_reason(int error) {
 }
 
 Result<XModule, XMLoadError> XModule::load(const std::string& path) {
+    // Each reason is taken before the message is put together, which may
+    // change errno.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return XMLoadError{XMParseError{"Couldn't open " + path + ": " + error_reason(errno)}};
+    if (fd < 0) {
+        const std::string reason = error_reason(errno);
+        return XMLoadError{XMParseError{"Couldn't open " + path + ": " + reason}};
+    }
     struct FileCloser {
         int fd;
         ~FileCloser() { ::close(fd); }
@@ -36,11 +41,13 @@ Result<XModule, XMLoadError> XModule::load(const std::string& path) {
 
     struct stat metadata {};
     if (::stat(path.c_str(), &metadata) != 0) {
-        return XMLoadError{XMParseError{path + ": Couldn't read metadata: " + error_reason(errno)}};
+        const std::string reason = error_reason(errno);
+        return XMLoadError{XMParseError{path + ": Couldn't read metadata: " + reason}};
     }
     auto file = std::make_shared<FileBuffer>();
     if (!file->read(fd, metadata.st_size > 0 ? static_cast<std::size_t>(metadata.st_size) : 0)) {
-        return XMLoadError{XMReadError{"Couldn't read " + path + ": " + error_reason(errno)}};
+        const std::string reason = error_reason(errno);
+        return XMLoadError{XMReadError{"Couldn't read " + path + ": " + reason}};
     }
     auto parsed = parse_file(std::move(file));
     if (!parsed) return XMLoadError{parsed.error()};
