@@ -57,7 +57,6 @@ public:
     const std::uint8_t* begin() const { return data_; }
     const std::uint8_t* end() const { return data_ + size_; }
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     std::uint8_t operator[](std::size_t i) const { return data_[i]; }
     bool operator==(const Bytes& bytes) const { return std::equal(begin(), end(), bytes.begin(), bytes.end()); }
 
