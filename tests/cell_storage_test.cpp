@@ -55,7 +55,8 @@ void expect_same_cells(const Module& m, const xm::XModule& module) {
             const xm::XMTrack& track = read.tracks[c];
             ASSERT_EQ(track.rows(), static_cast<std::size_t>(rows)) << "pattern " << p << ", channel " << c;
             for (int r = 0; r < rows; ++r) {
-                ASSERT_EQ(track.cell(r), expected(written, r, c)) << "pattern " << p << ", channel " << c << ", row " << r;
+                ASSERT_EQ(track.cell(r), expected(written, r, c))
+                    << "pattern " << p << ", channel " << c << ", row " << r;
             }
             EXPECT_EQ(track.cell(rows), xm::XMCell{}) << "a row past the end";
         }

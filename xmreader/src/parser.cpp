@@ -23,7 +23,7 @@ const char* const kBadInstrument = "XM Instrument data corrupt or incomplete.";
 // Reads the blocks of one file into the parts of its module.
 class Parser {
 public:
-    Parser(SharedFile file) : file_(std::move(file)), data_(file_->data(), file_->size()) {}
+    explicit Parser(SharedFile file) : file_(std::move(file)), data_(file_->data(), file_->size()) {}
 
     XMResult<XModule> module() {
         if (data_.size() < kMinFileBytes) return XMParseError{kCorrupted};
@@ -144,15 +144,17 @@ private:
         const auto headers = data_.slice(position_ + size, kSampleHeaderBytes * sample_count);
         if (!headers) return XMParseError{kBadInstrument};
         std::uint64_t data_length = 0;
-        for (unsigned k = 0; k < sample_count; ++k) data_length += *headers->u32(kSampleHeaderBytes * k + kSampleLength);
+        for (unsigned sample = 0; sample < sample_count; ++sample) {
+            data_length += *headers->u32(kSampleHeaderBytes * sample + kSampleLength);
+        }
         const auto block = data_.slice(position_, size + headers->size() + data_length);
         if (!block) return XMParseError{kBadInstrument};
 
         XMInstrument instrument{span(*block->slice(0, size)), {}};
         instrument.samples.reserve(sample_count);
         std::uint64_t data_at = size + headers->size();
-        for (unsigned k = 0; k < sample_count; ++k) {
-            const ByteReader header = *headers->slice(kSampleHeaderBytes * k, kSampleHeaderBytes);
+        for (unsigned sample = 0; sample < sample_count; ++sample) {
+            const ByteReader header = *headers->slice(kSampleHeaderBytes * sample, kSampleHeaderBytes);
             const std::uint64_t length = *header.u32(kSampleLength);
             instrument.samples.push_back(XMSample{span(header), span(*block->slice(data_at, length))});
             data_at += length;
