@@ -6,11 +6,6 @@
 
 namespace xm {
 
-std::optional<std::uint8_t> XMCell::tempo() const {
-    if (!effect || *effect != 0x0F || !effect_param || *effect_param >= 0x20) return std::nullopt;
-    return effect_param;
-}
-
 void XMInForce::take(const XMCell& cell) {
     if (cell.note) note = *cell.note;
     if (cell.instrument) instrument = *cell.instrument;

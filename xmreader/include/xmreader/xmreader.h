@@ -77,7 +77,10 @@ struct XMCell {
 
     // The ticks per row that the cell sets: effect F with a parameter below
     // 0x20. From 0x20 on, F sets the BPM instead, which doesn't count here.
-    std::optional<std::uint8_t> tempo() const;
+    std::optional<std::uint8_t> tempo() const {
+        if (effect != 0x0F || !effect_param || *effect_param >= 0x20) return std::nullopt;
+        return effect_param;
+    }
 
     bool operator==(const XMCell&) const = default;
 };
