@@ -25,7 +25,7 @@ XMResult<std::uint8_t> XMPattern::tempo(const XModule& module, std::uint8_t row)
     // Channel by channel, the first row missing is the first past the end.
     const std::size_t rows = tracks.front().rows();
     if (row >= rows) return tracks.front().validate_row(static_cast<std::uint8_t>(rows)).error();
-    return tempos(module.default_tempo())[row];
+    return tempos(module.default_tempo()).at(row);  // a pattern put together by hand may lack rows
 }
 
 }  // namespace xm
