@@ -2,11 +2,21 @@
 ; Assemble next to the four files varnel wrote:
 ;     acme -f plain -o song.bin cart.asm            (NTSC)
 ;     acme -f plain -o song.bin -DPAL=1 cart.asm    (PAL)
-        * = $f000
+; The image is assembled at $0000 and addressed from $f000, so that a song
+; too big for the cartridge ends in a message of ours rather than the
+; assembler's running out of addresses.
+        !ifndef PAL { PAL = 0 }
+        * = 0
+        !pseudopc $f000 {
         !source "def.h"
         !source "player.asm"
         !source "music.asm"
-        !ifdef PAL { !if PAL { !source "note_table_pal.h" } else { !source "note_table_ntsc.h" } } else { !source "note_table_ntsc.h" }
-        !if * > $fffc { !error "player and song take ", * - $f000, " bytes, more than the 4092 from $f000" }
-        * = $fffc
-        !word start, start              ; reset, IRQ
+        !if PAL { !source "note_table_pal.h" } else { !source "note_table_ntsc.h" }
+song_end
+        }
+        !if * > $ffc {
+                !error "player and song take ", *, " bytes, more than the 4092 of the cartridge from $f000: make the song smaller"
+        } else {
+                !fill $ffc - *, $ff
+                !word start, start      ; reset, IRQ
+        }

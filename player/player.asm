@@ -8,7 +8,7 @@
 ;
 ; How it plays
 ; - Samples. About every 88 CPU cycles (226 samples in an NTSC frame of
-;   19912 cycles, 269.5 in a PAL one of 23712: the rate constant of the note
+;   19912 cycles, 269 1/3 in a PAL one of 23712: the rate constant of the note
 ;   tables within 0.1 %) each channel adds its note value to a 16-bit
 ;   accumulator; a sample without a carry steps the channel's waveform one
 ;   bit, and the channel's level (AUDV; AUDC 0 holds the TIA's output at 1)
@@ -60,7 +60,7 @@ VS_DELAY        = 12            ; the VSYNC boundaries
 K_SAMPLE        = P_SAMPLE - WAIT_DELAY - TIMER_LAG - 1     ; (the carry adds 1)
 !if PAL {
 FRAME_LINES     = 312
-FRAME_SAMPLES   = 269           ; boundaries; every other frame one more sample
+FRAME_SAMPLES   = 269           ; boundaries; every third frame has one more sample
 CPU_HZ          = 1182298.0
 } else {
 FRAME_LINES     = 262
@@ -93,11 +93,19 @@ WSYNC_DELAY     = 21            ; from reading the count to the WSYNC write
 ; The sample loop waits while the timer reads below EARLY: it never starts
 ; to wait further than that before a boundary, so a count of EARLY or more
 ; means a boundary passed, up to 256 - EARLY cycles ago.
-EARLY           = 40
-; A piece of work takes up to about 175 cycles up to the wait of the slot's
-; first boundary; it is only started when the schedule is at most
-; WORK_LATE cycles behind there, so that the wait still sees the boundary.
-WORK_LATE       = 256 - EARLY - 180
+EARLY           = 36
+; Work between slots is only started when the schedule is at most
+; WORK_LATE cycles behind: a piece (up to about 150 cycles) or a sample owed
+; (up to about 140) then still ends within the 256 - EARLY cycles that the
+; wait can tell, with room for a slow sample after it.
+WORK_LATE       = 50
+OWED_LATE       = 20            ; (for a sample owed, which may take as long as two)
+; At the end of a piece the slot's first boundary has passed: the least
+; that comes before (the tick clock, the slot's dispatch and the shortest
+; piece, about 110 cycles) is more than the time left to it (at most 31).
+; K_DONE re-arms from there for the slot's second boundary (8 cycles from
+; reading the count to writing the timer).
+K_DONE          = P_SAMPLE - 8 - TIMER_LAG - 1
         !if P_VS_OFF < 40 | P_VS_ON < 40 { !error "a VSYNC period is too short" }
         !if VS_MARGIN > 97 | VS_MARGIN < 30 { !error "VS_MARGIN out of range" }
         !if WORK_SLOTS < 4 { !error "too few slots" }
@@ -140,13 +148,13 @@ ticks   = bits0 + 11            ; ticks left in the event, less 1
 pending = bits0 + 12            ; work to do: 3 read the event, 2 set up channel 1, 1 channel 2
 fslot   = bits0 + 13            ; the slot going on
 tick    = bits0 + 14            ; the tick clock (2 or 3 bytes)
-fpar    = bits0 + 17            ; PAL: 2 in every other frame
-extra   = bits0 + 18            ; PAL: 1 when a sample is due before the next slot
+fcount  = bits0 + 17            ; PAL: VSYNC boundaries to the next frame with one more sample
+owed    = bits0 + 18            ; samples owed, to be played at once
 bits1   = bits0 + CHANNEL_BYTES
 idx1    = idx0 + CHANNEL_BYTES
 top1    = top0 + CHANNEL_BYTES
 tab1    = tab0 + CHANNEL_BYTES
-        !if extra >= bits1 { !error "the song's state overlaps channel 2's" }
+        !if owed >= bits1 { !error "the song's state overlaps channel 2's" }
         !if tab1 + 2 > $f8 { !error "the channels' state leaves no room for the stack" }
 
 ; One channel's sample: 19 cycles when its waveform doesn't step, 33 or 34
@@ -278,11 +286,12 @@ vsync   lda INTIM               ; 4
         asl                     ; 2
         sta VSYNC               ; 3
         !if PAL {
-        eor fpar                ; every other frame, one more sample
-        sta fpar
-        lsr
-        sta extra
-        }
+        dec fcount              ; every third frame, one more sample
+        bpl +
+        lda #5                  ; (two VSYNC boundaries a frame)
+        sta fcount
+        inc owed
++       }
         ldx vs_len,y
         jmp ram_synth
 vs_k    +vs_k P_VS_OFF
@@ -291,17 +300,26 @@ vs_limit +vs_limit P_VS_OFF
         +vs_limit P_VS_ON
 vs_len  !byte VS_OFF_LEN, VS_ON_LEN
 
-; ---- a slot of SLOT samples (Y = fslot, the carry set), with a piece of
-; work first if one is pending and the schedule has time for it; none
-; before the slot that ends at VSYNC on
+; ---- a slot of SLOT samples (Y = fslot, the carry set). Before it, if
+; the schedule isn't behind, a piece of work: the piece takes the place of
+; the slot's first sample, which is owed and played at once at the start of
+; a later slot that has no piece. None of this before the slot that ends at
+; VSYNC on.
 work    beq .go                 ; (Y = 2)
-        ldy pending
-        beq .go
         lda INTIM
         adc #WORK_LATE - 1
         cmp #EARLY + WORK_LATE
-        bcs .go                 ; behind schedule: next time
-        dec pending
+        bcs .go                 ; behind schedule: nothing more this time
+        ldy pending
+        bne .piece
+        cmp #WORK_LATE - OWED_LATE
+        bcc .go                 ; (A: WORK_LATE less the cycles behind)
+        lda owed
+        beq .go
+        dec owed
+        ldx #SLOT + 1
+        jmp ram_synth
+.piece  dec pending
         cpy #3
         bcc .chan
 ; Reads the next event's duration byte; at the pattern's end, finds the
@@ -316,7 +334,7 @@ work    beq .go                 ; (Y = 2)
         lsr
         lsr
         sta ticks
-        bpl .go
+        bpl .done
 .next   inc pending
         ldx seqpos
         lda sequence,x
@@ -333,13 +351,16 @@ work    beq .go                 ; (Y = 2)
         jsr pattern_at          ; it ends where the next one starts
         sta pend + 1
         sty pend
+; The piece is done, well after the slot's first boundary: re-armed for the
+; next, in place of the sample owed.
+.done   lda INTIM
+        sec
+        adc #K_DONE
+        sta TIM1T
+        inc owed
+        ldx #SLOT - 1
+        !byte $2c               ; (skips the next instruction)
 .go     ldx #SLOT
-        !if PAL {
-        lsr extra
-        bcc +
-        inx
-        jmp ram_synth           ; a sample at once, then the slot's
-+       }
         jmp ram_top
 ; Sets up channel 1 (Y = 2) or 2 (Y = 1) from its entry, unless the event
 ; leaves it unchanged.
@@ -370,7 +391,7 @@ work    beq .go                 ; (Y = 2)
         lsr
         lsr
         sta ch0 + CH_VOL,x
-        bpl .go
+        bpl .done
 chan_offset !byte CHANNEL_BYTES, 0
 
 ; The address of pattern X (1 to the number of patterns, plus 1 for the end
