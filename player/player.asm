@@ -128,7 +128,9 @@ RAM_CODE_BYTES  = 78            ; checked below
 
 ; A channel's code: offsets of its operands. The two channels' code, and
 ; their state, are CHANNEL_BYTES apart.
+CH_ACC_LO       = 2
 CH_NOTE_LO      = 4
+CH_ACC_HI       = 8
 CH_NOTE_HI      = 10
 CH_LEVEL        = 19
 CH_VOL          = 20
@@ -165,11 +167,11 @@ tab1    = tab0 + CHANNEL_BYTES
         lda #0                  ; 2     accumulator += note value
 .note_lo
         adc #$ff                ; 2     ($ffff: only every 65536th sample steps)
-        sta .start + 2          ; 3
+        sta .start + CH_ACC_LO  ; 3
         lda #0                  ; 2
 .note_hi
         adc #$ff                ; 2
-        sta .start + 8          ; 3
+        sta .start + CH_ACC_HI  ; 3
         bcs .done               ; 3/2   a carry: no step
         lsr .bits               ; 5     the next bit into the carry
         beq .reload             ; 2/3   only the 1 above the bits came out: the next byte
@@ -378,6 +380,10 @@ work    beq .go                 ; (Y = 2)
         lda wave_top,y
         sta top0,x
         sta idx0,x
+        lda #0                  ; the accumulator and the bits at 0: the next
+        sta ch0 + CH_ACC_LO,x   ; sample steps into the waveform's first bit
+        sta ch0 + CH_ACC_HI,x   ; and sets the channel's level at once (a rest
+        sta bits0,x             ; too, which else might not step for seconds)
         jsr next_byte           ; note index
         tay
         lda note_table_lo,y

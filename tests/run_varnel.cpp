@@ -64,11 +64,12 @@ std::string slurp(const fs::path& path) {
 
 }  // namespace
 
-RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args) {
+RunOutput run_program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                      const std::string& environment) {
     // The captured streams live outside the working directory, which the
     // test inspects file by file.
     const TempDir streams;
-    std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(VARNEL_BINARY);
+    std::string command = "cd " + quoted(dir.path().string()) + " && " + environment + " " + quoted(program);
     for (const std::string& arg : args) command += " " + quoted(arg);
     command += " >" + quoted((streams / "out").string()) + " 2>" + quoted((streams / "err").string());
     const int raw = std::system(command.c_str());
@@ -77,6 +78,10 @@ RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args) {
     run.out = slurp(streams / "out");
     run.err = slurp(streams / "err");
     return run;
+}
+
+RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args) {
+    return run_program(dir, VARNEL_BINARY, args);
 }
 
 RunOutput convert(const TempDir& dir, const Module& module) {

@@ -34,6 +34,11 @@ private:
     std::filesystem::path path_;
 };
 
+// Runs a program with the arguments in `dir` as its current directory;
+// `environment` ("NAME=value ...", as the shell takes it) goes before it.
+RunOutput run_program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                      const std::string& environment = "");
+
 // Runs varnel with the arguments in `dir` as its current directory.
 RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args);
 

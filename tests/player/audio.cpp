@@ -1,0 +1,71 @@
+#include "audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace playertest {
+
+double rms(const Sound& sound, std::size_t from, std::size_t count) {
+    double sum = 0;
+    const std::size_t end = std::min(sound.size(), from + count);
+    for (std::size_t i = from; i < end; ++i) sum += double(sound[i]) * sound[i];
+    return end > from ? std::sqrt(sum / double(end - from)) : 0.0;
+}
+
+std::vector<std::size_t> onsets(const Sound& sound, float threshold, std::size_t gap) {
+    std::vector<std::size_t> found;
+    std::size_t quiet = gap;  // the recording starts in silence
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        if (std::fabs(sound[i]) < threshold) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= gap) found.push_back(i);
+        quiet = 0;
+    }
+    return found;
+}
+
+namespace {
+
+// Normalized correlation of the window with itself `lag` samples later.
+double correlation(const Sound& s, std::size_t from, std::size_t count, std::size_t lag) {
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t i = from; i + lag < from + count && i + lag < s.size(); ++i) {
+        xy += double(s[i]) * s[i + lag];
+        xx += double(s[i]) * s[i];
+        yy += double(s[i + lag]) * s[i + lag];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+}  // namespace
+
+std::optional<double> pitch(const Sound& sound, std::size_t from, std::size_t count, double expected, double rate) {
+    const double period = rate / expected;
+    const double periods = std::max(1.0, std::round(0.025 * expected));  // about 25 ms of lag
+    const auto low = static_cast<std::size_t>(periods * period * 0.97);
+    const auto high = static_cast<std::size_t>(periods * period * 1.03) + 1;
+    std::size_t best = low;
+    double best_c = -2;
+    for (std::size_t lag = low; lag <= high; ++lag) {
+        const double c = correlation(sound, from, count, lag);
+        if (c > best_c) {
+            best_c = c;
+            best = lag;
+        }
+    }
+    if (best == low || best == high) return std::nullopt;
+    const double before = correlation(sound, from, count, best - 1);
+    const double after = correlation(sound, from, count, best + 1);
+    const double bend = before - 2 * best_c + after;
+    const double offset = bend < 0 ? 0.5 * (before - after) / bend : 0.0;
+    const double lag = double(best) + offset;
+    const auto half = static_cast<std::size_t>(std::lround(lag * (periods - 0.5) / periods));
+    if (correlation(sound, from, count, half) > best_c - 0.3) return std::nullopt;
+    return periods * rate / lag;
+}
+
+double cents(double frequency, double reference) { return 1200.0 * std::log2(frequency / reference); }
+
+}  // namespace playertest

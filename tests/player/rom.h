@@ -1,0 +1,34 @@
+// Cartridge images of songs built in code, made by varnel-rom.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "run_varnel.h"
+#include "xm_writer.h"
+
+namespace playertest {
+
+enum class Standard { ntsc, pal };
+const char* name_of(Standard standard);
+
+// A program on PATH, if there is one.
+std::optional<std::filesystem::path> find_program(const std::string& name);
+
+// Runs varnel-rom in `dir` with the arguments.
+xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<std::string>& args,
+                                 const std::string& environment = "");
+
+// Writes the module as "song.xm" into `dir` and makes "song.bin" from it;
+// records a test failure and gives an empty path when that fails.
+std::filesystem::path build_image(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard);
+
+// Sample rate constants of the note tables, and the note value of a note
+// number on a waveform of the given doubled divider, as varnel computes them.
+inline constexpr double kNtscRate = 13550.461694614496;
+inline constexpr double kPalRate = 13426.860438292964;
+double rate_of(Standard standard);
+unsigned note_value(unsigned note, unsigned doubled_div, double rate);
+
+}  // namespace playertest

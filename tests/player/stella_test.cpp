@@ -1,0 +1,303 @@
+// The player as a listener hears it: songs made for the purpose, made into
+// cartridge images by varnel-rom, run and recorded in the Stella emulator.
+// Stella's recording of the two TIA channels is stereo, so each channel is
+// measured on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio.h"
+#include "rom.h"
+#include "run_varnel.h"
+#include "stella.h"
+#include "xm_writer.h"
+
+namespace playertest {
+namespace {
+
+using xmtest::Module;
+using xmtest::note;
+using xmtest::TempDir;
+
+constexpr std::uint8_t kKeyOff = 97;
+constexpr float kSoundThreshold = 0.02f;
+
+struct Waveform {
+    std::uint8_t instrument;
+    unsigned doubled_div;
+    unsigned steps;  // the waveform's period; 0 for noise, which has no pitch to measure
+    const char* name;
+};
+constexpr Waveform kSquare{1, 4, 2, "SQUARE"};
+constexpr Waveform kPoly9{2, 4, 0, "POLY9"};
+constexpr Waveform kPoly4{3, 15, 15, "POLY4"};
+constexpr Waveform kR1813{4, 31, 31, "R1813"};
+constexpr Waveform kPoly5{5, 31, 31, "POLY5"};
+constexpr Waveform kPoly5_4{6, 465, 0, "POLY5_4"};
+constexpr Waveform kR1813Poly4{7, 465, 0, "R1813_POLY4"};
+
+struct Voice {
+    Waveform waveform;
+    std::uint8_t note;
+};
+
+std::string describe(const Voice& v) { return std::string(v.waveform.name) + " note " + std::to_string(v.note); }
+
+// What the note value gives: the waveform steps rate * (65536 - N) / 65536
+// times a second, and repeats every `steps` steps.
+double expected_frequency(const Voice& v, Standard standard) {
+    const double rate = rate_of(standard);
+    const unsigned n = note_value(v.note, v.waveform.doubled_div, rate);
+    return rate * (65536.0 - n) / 65536.0 / v.waveform.steps;
+}
+
+// ---- pitch: segments of two voices, one per channel, each 3 rows long and
+// followed by a row of silence, at 4 ticks a row and 50 ticks a second.
+struct Segment {
+    Voice channel[2];
+};
+constexpr double kTick = 0.02;
+constexpr int kSegmentRows = 4;
+constexpr int kSpeed = 4;
+constexpr double kSegmentSeconds = kSegmentRows * kSpeed * kTick;
+
+std::vector<Segment> pitch_segments() {
+    std::vector<Voice> pitched;
+    for (const Waveform& w : {kSquare, kPoly4, kR1813, kPoly5}) {
+        for (std::uint8_t n : {46, 53, 61}) pitched.push_back({w, n});  // A-3, E-4, C-5
+    }
+    std::vector<Segment> segments;
+    // Every voice on channel 1, and six segments later on channel 2.
+    for (std::size_t i = 0; i < pitched.size(); ++i) {
+        segments.push_back({{pitched[i], pitched[(i + 6) % pitched.size()]}});
+    }
+    const Voice noise[] = {{kPoly9, 49}, {kPoly5_4, 13}, {kR1813Poly4, 13}};
+    for (int i = 0; i < 3; ++i) segments.push_back({{noise[i], noise[(i + 1) % 3]}});
+    return segments;
+}
+
+Module segment_song(const std::vector<Segment>& segments) {
+    Module song;
+    song.tempo = kSpeed;
+    song.bpm = 125;
+    song.patterns[0].rows = static_cast<std::uint16_t>(segments.size() * kSegmentRows);
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const int row = static_cast<int>(s) * kSegmentRows;
+        for (int c = 0; c < 2; ++c) {
+            const Voice& v = segments[s].channel[c];
+            song.patterns[0].at(row, c, note(v.note, v.waveform.instrument, 0x50));
+            song.patterns[0].at(row + kSegmentRows - 1, c, note(kKeyOff));
+        }
+    }
+    return song;
+}
+
+std::size_t samples(double seconds) { return static_cast<std::size_t>(seconds * Recording::kRate); }
+
+// Stella records in real time: on a busy machine it may stretch a stretch
+// of sound now and then. So each segment is found by its own start, and a
+// pitch is the median of three measurements across the segment.
+std::optional<double> median_pitch(const Sound& sound, std::size_t segment_start, double expected) {
+    std::vector<double> found;
+    for (double from : {0.06, 0.10, 0.14}) {
+        if (auto f = pitch(sound, segment_start + samples(from), samples(0.07), expected, Recording::kRate)) {
+            found.push_back(*f);
+        }
+    }
+    if (found.empty()) return std::nullopt;
+    std::sort(found.begin(), found.end());
+    return found[found.size() / 2];
+}
+
+class StellaPlayer : public testing::TestWithParam<Standard> {
+protected:
+    void SetUp() override {
+        if (!stella_available()) GTEST_SKIP() << "stella or xvfb-run is not installed";
+        if (!find_program("acme")) GTEST_SKIP() << "acme is not installed";
+    }
+};
+
+// What is wrong with the pitches in a recording of the segment song.
+std::vector<std::string> pitch_problems(const Recording& r, const std::vector<Segment>& segments, Standard standard) {
+    std::vector<std::string> problems;
+    // Channel 1 sounds in every segment, after a row of silence.
+    const std::vector<std::size_t> starts = onsets(r.left, kSoundThreshold, samples(0.02));
+    if (starts.size() < segments.size()) {
+        return {std::to_string(starts.size()) + " of " + std::to_string(segments.size()) + " segments heard"};
+    }
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        for (int c = 0; c < 2; ++c) {
+            const Voice& v = segments[s].channel[c];
+            const Sound& sound = c == 0 ? r.left : r.right;
+            std::ostringstream where;
+            where << "segment " << s << ", channel " << c + 1 << ", " << describe(v) << ": ";
+            if (v.waveform.steps == 0) {
+                if (rms(sound, starts[s] + samples(0.06), samples(0.15)) < 0.01) problems.push_back(where.str() + "silent");
+                continue;
+            }
+            const double expected = expected_frequency(v, standard);
+            const auto measured = median_pitch(sound, starts[s], expected);
+            if (!measured) {
+                where << "no pitch within 3 % of " << expected << " Hz";
+                problems.push_back(where.str());
+            } else if (std::fabs(cents(*measured, expected)) > 10.0) {
+                where << *measured << " Hz, " << cents(*measured, expected) << " cents from " << expected << " Hz";
+                problems.push_back(where.str());
+            }
+        }
+    }
+    return problems;
+}
+
+std::string lines(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += t + "\n";
+    return all;
+}
+
+TEST_P(StellaPlayer, EachWaveformSoundsAtItsNoteOnBothChannels) {
+    const Standard standard = GetParam();
+    const std::vector<Segment> segments = pitch_segments();
+    const TempDir dir;
+    const auto image = build_image(dir, segment_song(segments), standard);
+    ASSERT_FALSE(image.empty());
+    const double song_seconds = segments.size() * kSegmentSeconds;
+    // A second recording when the first has faults, which a stutter of
+    // the emulator can cause: a fault of the player shows in both.
+    std::vector<std::string> problems;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        problems = pitch_problems(record(image, song_seconds + 2.5), segments, standard);
+        if (problems.empty()) break;
+    }
+    EXPECT_TRUE(problems.empty()) << lines(problems);
+}
+
+// ---- timing, volume and the loop: channel 1 plays C-5 on SQUARE at
+// volumes 15, 8 and 0, with rests between, at 3 ticks a row and then 5
+// ticks a row, at 150 BPM; the song plays again and again.
+constexpr double kTimingTick = 2.5 / 150;
+constexpr int kLoopTicks = 10 * 3 + 6 * 5;
+constexpr int kNoteTicks[] = {0, 12, 30, 45};  // the notes heard in a loop
+
+Module timing_song() {
+    Module song;
+    song.tempo = 3;
+    song.bpm = 150;
+    song.patterns[0].rows = 16;
+    song.patterns[0]
+        .at(0, 0, note(61, 1, 0x50))   // tick 0: volume 15
+        .at(2, 0, note(kKeyOff))
+        .at(4, 0, note(61, 1, 0x34))   // tick 12: volume 8
+        .at(6, 0, note(kKeyOff))
+        .at(8, 0, note(61, 1, 0x10))   // tick 24: volume 0
+        .at(10, 0, note(61, 1, 0x50))  // tick 30, and 5 ticks a row from here
+        .at(10, 1, xmtest::tempo(5))
+        .at(11, 0, note(kKeyOff))
+        .at(13, 0, note(61, 1, 0x50))  // tick 45
+        .at(14, 0, note(kKeyOff));
+    return song;
+}
+
+// The emulator's time of a write, in CPU cycles, from frames of a fixed
+// length.
+double cycles_at(const RegisterWrite& w, int frame_lines) {
+    return (double(w.frame) * frame_lines + w.line) * 76.0 + w.cycle;
+}
+
+TEST_P(StellaPlayer, EventsKeepTheTrackersTimelineAndTheSongLoops) {
+    const Standard standard = GetParam();
+    const int frame_lines = standard == Standard::pal ? 312 : 262;
+    const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
+    const TempDir dir;
+    const auto image = build_image(dir, timing_song(), standard);
+    ASSERT_FALSE(image.empty());
+    constexpr int kLoops = 3;
+    const std::vector<RegisterWrite> writes = register_writes(image, "AUDV0", kLoops * kLoopTicks * kTimingTick + 2.0);
+
+    // A note starts where channel 1 turns from silence (no level but 0 for
+    // a while) to its volume.
+    std::vector<double> heard;
+    double last_sound = -1e12;
+    for (const RegisterWrite& w : writes) {
+        if (w.value == 0) continue;
+        const double t = cycles_at(w, frame_lines) / cpu_hz;
+        if (t - last_sound > 0.02) heard.push_back(t);
+        last_sound = t;
+    }
+    ASSERT_GE(heard.size(), 4u * kLoops) << "notes heard";
+    // Every sounding note, loop after loop, starts within a tick of the
+    // tracker's timeline after the first; the one at volume 0 is not heard.
+    for (int loop = 0; loop < kLoops; ++loop) {
+        for (int i = 0; i < 4; ++i) {
+            const double expected = (loop * kLoopTicks + kNoteTicks[i]) * kTimingTick;
+            EXPECT_NEAR(heard[loop * 4 + i] - heard[0], expected, kTimingTick) << "loop " << loop << ", note " << i;
+        }
+    }
+}
+
+// The loudness of the notes at volumes 15, 8 and 0 in a recording of the
+// timing song, found from the first two, which are heard apart.
+std::optional<std::array<double, 3>> loudness(const Recording& r) {
+    const std::vector<std::size_t> found = onsets(r.left, kSoundThreshold, samples(0.02));
+    if (found.size() < 2) return std::nullopt;
+    const std::size_t step = found[1] - found[0];  // 12 ticks
+    std::array<double, 3> level{};
+    for (int i = 0; i < 3; ++i) level[i] = rms(r.left, found[0] + i * step + samples(kTimingTick), samples(4 * kTimingTick));
+    return level;
+}
+
+TEST_P(StellaPlayer, LouderVolumesSoundLouder) {
+    const TempDir dir;
+    const auto image = build_image(dir, timing_song(), GetParam());
+    ASSERT_FALSE(image.empty());
+    std::optional<std::array<double, 3>> level;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // (a stutter, as above)
+        level = loudness(record(image, kLoopTicks * kTimingTick + 2.0));
+        if (level && (*level)[0] > 1.4 * (*level)[1] && (*level)[1] > 10 * (*level)[2] && (*level)[2] < 0.005) break;
+    }
+    ASSERT_TRUE(level) << "the notes at volumes 15 and 8 weren't heard";
+    const auto [v15, v8, v0] = *level;
+    EXPECT_GT(v15, 1.4 * v8) << "volume 15 against 8";
+    EXPECT_GT(v8, 10 * v0) << "volume 8 against 0";
+    EXPECT_LT(v0, 0.005) << "volume 0 is silence";
+}
+
+// ---- the picture: every frame has the standard's line count, with VSYNC
+// on from the start of its last 3 lines (Stella numbers a frame's lines
+// from the end of VSYNC).
+TEST_P(StellaPlayer, FramesAreStable) {
+    const Standard standard = GetParam();
+    const int lines = standard == Standard::pal ? 312 : 262;
+    const TempDir dir;
+    const auto image = build_image(dir, segment_song(pitch_segments()), standard);
+    ASSERT_FALSE(image.empty());
+    const std::vector<RegisterWrite> writes = register_writes(image, "VSYNC", 4.0);
+    ASSERT_GT(writes.size(), 100u) << "too few VSYNC writes";
+    // The first frames are the emulator's and the player's start.
+    for (std::size_t i = 10; i + 1 < writes.size(); i += 1) {
+        const RegisterWrite& w = writes[i];
+        const RegisterWrite& next = writes[i + 1];
+        if (w.value & 2) {
+            EXPECT_EQ(w.line, lines - 3) << "VSYNC on, frame " << w.frame;
+            EXPECT_EQ(next.value & 2, 0u) << "VSYNC on twice, frame " << w.frame;
+            EXPECT_EQ(next.frame, w.frame + 1) << "frame " << w.frame;
+        } else {
+            EXPECT_EQ(w.line, 0) << "VSYNC off, frame " << w.frame;
+            EXPECT_NE(next.value & 2, 0u) << "VSYNC off twice, frame " << w.frame;
+        }
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, StellaPlayer, testing::Values(Standard::ntsc, Standard::pal),
+                         [](const testing::TestParamInfo<Standard>& info) { return std::string(name_of(info.param)); });
+
+}  // namespace
+}  // namespace playertest
