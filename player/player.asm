@@ -442,73 +442,79 @@ W_POLY5 = 4
 W_POLY5_4 = 5
 W_R1813_POLY4 = 6
 
-!macro poly4_step { !set w_p4 = (w_p4 >> 1) | (((w_p4 XOR (w_p4 >> 1)) & 1) << 3) }
-!macro poly5_step { !set w_p5 = (w_p5 >> 1) | (((w_p5 XOR (w_p5 >> 2)) & 1) << 4) }
-!macro poly9_step { !set w_p9 = (w_p9 >> 1) | (((w_p9 XOR (w_p9 >> 4)) & 1) << 8) }
-!macro d31_step { !set w_d31 = (w_d31 + 1) % 31 }
+; The counters, stepped backwards: a waveform's table is written from its
+; last bit to its first, starting from the counters' first state, which the
+; whole period brings back.
+!macro poly4_back { !set w_p4 = ((w_p4 << 1) & $f) | (((w_p4 >> 3) XOR w_p4) & 1) }
+!macro poly5_back { !set w_p5 = ((w_p5 << 1) & $1f) | (((w_p5 >> 4) XOR (w_p5 >> 1)) & 1) }
+!macro poly9_back { !set w_p9 = ((w_p9 << 1) & $1ff) | (((w_p9 >> 8) XOR (w_p9 >> 3)) & 1) }
 
-; Sets w_bit to the waveform's next bit and steps it.
-!macro next_bit .wave {
+; Steps the waveform back by one step and sets w_bit to its bit there. The
+; TIA steps the counters forward so: a polynomial counter of n bits shifts
+; right and takes (bit 0 XOR bit t) into bit n - 1 (t = 1, 2 and 4 for 4, 5
+; and 9 bits); the 31-step tone counts 0 to 30, high below 18; the five-bit
+; counter steps the four-bit one when its bit 0 is 1; the 31-step tone steps
+; the four-bit counter at its two edges (0 and 18). The output is bit 0 of
+; the four-bit counter in the last two.
+!macro prev_bit .wave {
         !if .wave = W_SQUARE {
+                !set w_sq = w_sq - 1
                 !set w_bit = 1 - (w_sq & 1)
-                !set w_sq = w_sq + 1
         }
         !if .wave = W_POLY4 {
+                +poly4_back
                 !set w_bit = w_p4 & 1
-                +poly4_step
         }
         !if .wave = W_R1813 {
+                !set w_d31 = (w_d31 + 30) % 31
                 !set w_bit = w_d31 < 18
-                +d31_step
         }
         !if .wave = W_POLY5 {
+                +poly5_back
                 !set w_bit = w_p5 & 1
-                +poly5_step
         }
         !if .wave = W_POLY9 {
+                +poly9_back
                 !set w_bit = w_p9 & 1
-                +poly9_step
         }
-        !if .wave = W_POLY5_4 {         ; the five-bit counter clocks the four-bit one
+        !if .wave = W_POLY5_4 {
+                +poly5_back
+                !if w_p5 & 1 { +poly4_back }
                 !set w_bit = w_p4 & 1
-                !if w_p5 & 1 { +poly4_step }
-                +poly5_step
         }
-        !if .wave = W_R1813_POLY4 {     ; each edge of the 31-step tone clocks the four-bit counter
+        !if .wave = W_R1813_POLY4 {
+                !set w_d31 = (w_d31 + 30) % 31
+                !if w_d31 = 0 | w_d31 = 18 { +poly4_back }
                 !set w_bit = w_p4 & 1
-                !if w_d31 = 0 | w_d31 = 18 { +poly4_step }
-                +d31_step
         }
 }
 
-; One byte of a waveform's table: .count bits from bit .from of the
-; pattern, a 1 above them when they don't fill the byte.
-!macro wave_byte .wave, .from, .count {
-        !set w_sq = 0
-        !set w_p4 = 1
-        !set w_p5 = 1
-        !set w_p9 = 1
-        !set w_d31 = 0
+; One byte of a waveform's table: the .count bits before the ones already
+; written, a 1 above them when they don't fill the byte.
+!macro wave_byte .wave, .count {
         !set .b = 0
-        !if .from > 0 {
-                !for .i, 1, .from { +next_bit .wave }
-        }
-        !for .i, 0, .count - 1 {
-                +next_bit .wave
-                !set .b = .b | (w_bit << .i)
+        !for .i, 1, .count {
+                +prev_bit .wave
+                !set .b = .b | (w_bit << (.count - .i))
         }
         !if .count < 8 { !set .b = .b | (1 << .count) }
         !byte .b
 }
 
-; A waveform's table: .period bits, laid out for the reload above (bits 0-7
-; of the pattern in the last byte, the rest in the first).
+; A waveform's table: .period bits, laid out for the reload above: bits 0-7
+; of the pattern in the last byte, the bits that don't fill a byte in the
+; first.
 !macro wave_table .wave, .period {
         !if .period % 8 = 0 { !error "a waveform's period must not be a multiple of 8" }
+        !set w_sq = .period
+        !set w_p4 = 1
+        !set w_p5 = 1
+        !set w_p9 = 1
+        !set w_d31 = 0
         !set .top = .period >> 3
-        +wave_byte .wave, 8 * .top, .period - 8 * .top
-        !for .k, 1, .top {
-                +wave_byte .wave, 8 * (.top - .k), 8
+        +wave_byte .wave, .period - 8 * .top
+        !if .top > 0 {
+                !for .k, 1, .top { +wave_byte .wave, 8 }
         }
 }
 

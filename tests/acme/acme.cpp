@@ -71,20 +71,16 @@ std::uint32_t Assembly::symbol(const std::string& name) const {
     return it->second;
 }
 
-Assembly assemble(const fs::path& acme, const xmtest::TempDir& dir, const std::string& note_table) {
-    const std::string stem = fs::path(note_table).stem().string();
-    const std::string wrapper = stem + "_wrapper.asm";
+namespace {
+
+Assembly run_acme(const fs::path& acme, const xmtest::TempDir& dir, const std::string& stem, const std::string& options,
+                  const std::string& source) {
     const std::string image = stem + ".bin";
     const std::string symbols = stem + ".sym";
     const std::string messages = stem + ".messages";
-    dir.write(wrapper, "\t*=$f000\n"
-                       "\t!fill " + std::to_string(kPlayerBytes) + "\n"
-                       "\t!source \"def.h\"\n"
-                       "\t!source \"music.asm\"\n"
-                       "\t!source \"" + note_table + "\"\n");
     const std::string command = "cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(acme.string()) +
-                                " -f plain -o " + image + " -l " + symbols + " " + wrapper + " >" + messages +
-                                " 2>&1";
+                                " -f plain -o " + image + " -l " + symbols + " " + options + " " + source + " >" +
+                                messages + " 2>&1";
     const int raw = std::system(command.c_str());
     Assembly result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -93,6 +89,26 @@ Assembly assemble(const fs::path& acme, const xmtest::TempDir& dir, const std::s
     result.image.assign(bytes.begin(), bytes.end());
     result.symbols = parse_symbols(dir.read(symbols));
     return result;
+}
+
+}  // namespace
+
+Assembly assemble(const fs::path& acme, const xmtest::TempDir& dir, const std::string& note_table) {
+    const std::string stem = fs::path(note_table).stem().string();
+    const std::string wrapper = stem + "_wrapper.asm";
+    dir.write(wrapper, "\t*=$f000\n"
+                       "\t!fill " + std::to_string(kPlayerBytes) + "\n"
+                       "\t!source \"def.h\"\n"
+                       "\t!source \"music.asm\"\n"
+                       "\t!source \"" + note_table + "\"\n");
+    return run_acme(acme, dir, stem, "", wrapper);
+}
+
+Assembly assemble_cartridge(const fs::path& acme, const xmtest::TempDir& dir, bool pal) {
+    const std::string player = VARNEL_PLAYER_DIR;
+    return run_acme(acme, dir, pal ? "cartridge_pal" : "cartridge_ntsc",
+                    std::string(pal ? "-DPAL=1 " : "") + "-I " + shell_quoted(player),
+                    shell_quoted(player + "/cart.asm"));
 }
 
 }  // namespace acmetest

@@ -35,4 +35,8 @@ struct Assembly {
 // kImageStart and includes "def.h", "music.asm" and `note_table` from `dir`.
 Assembly assemble(const std::filesystem::path& acme, const xmtest::TempDir& dir, const std::string& note_table);
 
+// Assembles varnel's own player with the song in `dir` into a cartridge
+// image (player/cart.asm), for PAL machines or NTSC ones.
+Assembly assemble_cartridge(const std::filesystem::path& acme, const xmtest::TempDir& dir, bool pal);
+
 }  // namespace acmetest

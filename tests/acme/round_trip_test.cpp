@@ -212,6 +212,32 @@ void check_assembly(const std::filesystem::path& acme, const TempDir& dir, const
     check_playback(a, module, used, rate);
 }
 
+// The song with varnel's own player: a 4 KB image with the reset and IRQ
+// vectors at its end. The report counts 290 bytes for the player; the
+// player's core may be larger (its waveforms are as the report counts them),
+// and the image must end no further from the report's end than that. A song
+// the report fits but the larger player doesn't is refused by the assembly,
+// with a message of its own.
+void check_cartridge(const std::filesystem::path& acme, const TempDir& dir, const Figures& report, bool pal) {
+    SCOPED_TRACE(pal ? "cartridge, PAL" : "cartridge, NTSC");
+    const Assembly a = assemble_cartridge(acme, dir, pal);
+    if (a.status != 0 && a.messages.find("player and song take") != std::string::npos) {
+        ASSERT_TRUE(a.image.empty()) << "an image written for a song that doesn't fit";
+        return;
+    }
+    ASSERT_EQ(a.status, 0) << a.messages;
+    EXPECT_EQ(a.messages, "") << "acme printed warnings";
+    ASSERT_EQ(a.image.size(), 4096u);
+    const std::uint32_t start = a.symbol("start");
+    EXPECT_EQ(start, kImageStart);
+    for (unsigned vector : {0xffcu, 0xffeu}) {
+        EXPECT_EQ(a.image[vector] | a.image[vector + 1] << 8, start) << "vector at $f" << hex(vector);
+    }
+    const std::uint32_t core = a.symbol("core_end") - start;
+    const std::uint32_t overrun = core > kPlayerBytes ? core - kPlayerBytes : 0;
+    EXPECT_LE(a.symbol("song_end"), kImageStart + report.total + overrun) << "the player's core takes " << core << " bytes";
+}
+
 enum class Outcome { checked, block_too_long };
 
 Outcome round_trip(const std::filesystem::path& acme, const xmtest::Bytes& song) {
@@ -232,6 +258,10 @@ Outcome round_trip(const std::filesystem::path& acme, const xmtest::Bytes& song)
     if (!module) return Outcome::checked;
     check_assembly(acme, dir, module.value(), *report, "note_table_pal.h", kPalRate);
     check_assembly(acme, dir, module.value(), *report, "note_table_ntsc.h", kNtscRate);
+    if (run.out.find("\nSuccess, ") != std::string::npos) {
+        check_cartridge(acme, dir, *report, true);
+        check_cartridge(acme, dir, *report, false);
+    }
     return Outcome::checked;
 }
 
