@@ -65,7 +65,8 @@ void BM_Encode(benchmark::State& state) {
             break;
         }
         varnel::NoteDivMap note_div;
-        auto total = varnel::encode_patterns(module, music.value(), note_div, warnings);
+        auto total = varnel::encode_patterns(module, varnel::into(music.value()), note_div,
+                                             varnel::conversion_sink(warnings));
         if (!total || !music.value().close()) {
             state.SkipWithError(total ? "close failed" : total.error().message.c_str());
             break;

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cstdio>
+#include <utility>
 #include <variant>
 
 #include "musicdata/instrument_mapping.h"
@@ -29,11 +30,12 @@ Result<RunEnd> convert_module(const xm::XModule& module) {
     auto def = OutputFile::create("def.h");
     if (!def) return def.error();
     if (auto done = write_definitions(module, def.value()); !done) return done.error();
-    if (auto done = write_sequence_tables(module, music.value()); !done) return done.error();
+    const ProblemSink problems = conversion_sink(stdout);
+    if (auto done = write_sequence_tables(module, into(music.value()), problems); !done) return done.error();
 
     NoteDivMap note_div;
-    auto patterns_total = encode_patterns(module, music.value(), note_div, stdout);
-    if (!patterns_total) return patterns_total.error();
+    const auto blocks = encode_patterns(module, into(music.value()), note_div, problems);
+    if (!blocks) return blocks.error();
     for (bool ntsc : {false, true}) {
         if (auto done = write_note_table(note_div, ntsc); !done) return done.error();
     }
@@ -41,19 +43,24 @@ Result<RunEnd> convert_module(const xm::XModule& module) {
     // report can say that everything was written.
     if (auto done = music.value().close(); !done) return done.error();
 
-    auto fits = report_size(module, patterns_total.value(), note_div, stdout);
+    auto fits = report_size(module, patterns_total(blocks.value()), note_div, stdout, problems);
     if (!fits) return fits.error();
     return fits.value() ? RunEnd::fits : RunEnd::too_large;
 }
 
 }  // namespace
 
-Result<RunEnd> convert(const std::string& input) {
+Result<xm::XModule> load_module(const std::string& input) {
     auto loaded = xm::XModule::load(input);
     if (!loaded) return Fatal{std::visit([](const auto& error) { return error.why; }, loaded.error())};
-    const xm::XModule& module = loaded.value();
-    if (module.channel_count() < 2) return Fatal{"Module must have at least 2 channels."};
-    return convert_module(module);
+    if (loaded.value().channel_count() < 2) return Fatal{"Module must have at least 2 channels."};
+    return std::move(loaded).value();
+}
+
+Result<RunEnd> convert(const std::string& input) {
+    const auto module = load_module(input);
+    if (!module) return module.error();
+    return convert_module(module.value());
 }
 
 }  // namespace varnel

@@ -1,11 +1,14 @@
 // varnel: converts an XM module into music data for a two-channel Atari 2600
 // sound player.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "driver.h"
+#include "song_check.h"
 #include "utf8.h"
+#include "xmreader/xmreader.h"
 
 namespace {
 
@@ -15,15 +18,20 @@ constexpr int kExitFatal = 101;
 
 const char* const kUsage =
     "Usage: varnel [FILE]\n"
+    "       varnel --check [FILE]\n"
     "Converts the XM module FILE (default: music.xm) into \"def.h\", \"music.asm\",\n"
     "\"note_table_pal.h\" and \"note_table_ntsc.h\" in the current directory and\n"
     "reports how much of the 4092 bytes from 0xf000 the player and data take.\n"
     "\n"
+    "  --check        write nothing; list every problem the conversion would\n"
+    "                 stop at or warn about, the bytes each pattern takes and\n"
+    "                 the size report\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "\n"
     "Exit status: 0 when everything fits, 1 when the data are too large,\n"
-    "101 when the song can't be converted.\n";
+    "101 when the song can't be converted (with --check: as the conversion\n"
+    "would end).\n";
 
 int fail(const varnel::Fatal& error) {
     std::fflush(stdout);
@@ -32,9 +40,17 @@ int fail(const varnel::Fatal& error) {
     return kExitFatal;
 }
 
-}  // namespace
+int exit_status(const varnel::Result<varnel::RunEnd>& result) {
+    if (!result) return fail(result.error());
+    switch (result.value()) {
+        case varnel::RunEnd::fits: return kExitFits;
+        case varnel::RunEnd::too_large: return kExitTooLarge;
+        case varnel::RunEnd::cannot_convert: return kExitFatal;
+    }
+    return kExitFatal;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
         std::fputs(kUsage, stdout);
@@ -43,10 +59,26 @@ int main(int argc, char** argv) {
     std::printf("varnel converter %s\n", varnel::kVersion);
     if (first == "-V" || first == "--version") return kExitFits;
 
-    for (int i = 0; i < argc && i < 2; ++i) {
+    const bool check = first == "--check";
+    const int file_argument = check ? 2 : 1;
+    for (int i = 0; i < argc && i <= file_argument; ++i) {
         if (!varnel::valid_utf8(argv[i])) return fail({"Command line argument is not valid UTF-8 text."});
     }
-    const auto result = varnel::convert(argc > 1 ? argv[1] : varnel::kDefaultInput);
-    if (!result) return fail(result.error());
-    return result.value() == varnel::RunEnd::fits ? kExitFits : kExitTooLarge;
+    const char* input = argc > file_argument ? argv[file_argument] : varnel::kDefaultInput;
+    return exit_status(check ? varnel::check_song(input, stdout) : varnel::convert(input));
 }
+
+// Output that never reached standard output (a full disk, a closed pipe) is
+// a failure like any other, whatever the run found before.
+int with_output_stored(int status) {
+    errno = 0;
+    const bool lost_before = std::ferror(stdout) != 0;
+    if (std::fflush(stdout) == 0 && !lost_before) return status;
+    const std::string reason = errno != 0 ? ": " + xm::error_reason(errno) : "";
+    std::fprintf(stderr, "Couldn't write standard output%s\n", reason.c_str());
+    return kExitFatal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return with_output_stored(run(argc, argv)); }

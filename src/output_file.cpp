@@ -46,4 +46,8 @@ Status OutputFile::close() {
     return {};
 }
 
+TextSink into(OutputFile& file) {
+    return [&file](std::string_view text) { return file.write(text); };
+}
+
 }  // namespace varnel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,11 @@ private:
     std::string name_;
     std::FILE* file_;
 };
+
+// Where a step's text goes: into a file, or nowhere when a song is only
+// checked.
+using TextSink = std::function<Status(std::string_view)>;
+
+TextSink into(OutputFile& file);
 
 }  // namespace varnel

@@ -27,11 +27,11 @@ std::uint64_t instruments_figure(const xm::XModule& module) {
 }  // namespace
 
 Result<bool> report_size(const xm::XModule& module, std::uint64_t patterns_total, const NoteDivMap& note_div,
-                         std::FILE* out) {
+                         std::FILE* out, const ProblemSink& problems) {
     figure(out, "player:", kPlayerBytes);
     figure(out, "patterns:", patterns_total);
     std::fflush(out);
-    auto sequence = sequence_data_size(module);
+    auto sequence = sequence_data_size(module, problems);
     if (!sequence) return sequence.error();
     figure(out, "sequence:", sequence.value());
     const std::uint64_t instruments = instruments_figure(module);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "musicdata/note_div.h"
+#include "musicdata/problems.h"
 #include "result.h"
 #include "xmreader/xmreader.h"
 
@@ -16,8 +17,9 @@ inline constexpr std::uint64_t kStartAddress = 0xf000;
 inline constexpr std::uint64_t kBytesAvailable = 4092;
 
 // Prints the six figures and the success or overflow line; the result says
-// whether the data fit.
+// whether the data fit. More than 254 patterns go to `problems` after the
+// first two figures.
 Result<bool> report_size(const xm::XModule& module, std::uint64_t patterns_total, const NoteDivMap& note_div,
-                         std::FILE* out);
+                         std::FILE* out, const ProblemSink& problems);
 
 }  // namespace varnel

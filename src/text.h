@@ -26,4 +26,10 @@ inline std::string hex0x(std::uint64_t value) { return "0x" + hex(value); }
 
 inline std::string dec(std::uint64_t value) { return std::to_string(value); }
 
+// A note number as trackers write it: 1 is C-0, 49 is C-4, 96 is B-7.
+inline std::string note_name(std::uint8_t note) {
+    static constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    return kNames[(note - 1u) % 12u] + dec((note - 1u) / 12u);
+}
+
 }  // namespace varnel

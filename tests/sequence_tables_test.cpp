@@ -18,7 +18,8 @@ std::string tables_of(const Module& module) {
     const std::string path = (dir / "music.asm").string();
     auto file = varnel::OutputFile::create(path);
     if (!file) return "create failed";
-    const auto written = varnel::write_sequence_tables(parsed(module), file.value());
+    const auto written =
+        varnel::write_sequence_tables(parsed(module), varnel::into(file.value()), varnel::conversion_sink(stdout));
     if (!written) return "error: " + written.error().message;
     if (!file.value().close()) return "close failed";
     return dir.read("music.asm");
@@ -119,33 +120,74 @@ TEST(SequenceTables, DataSizeCountsEveryOrderEntryAndEachUsedPatternOnce) {
         {{}, 1 + 1 + 1},
     };
     for (const Case& c : cases) {
-        const auto size = varnel::sequence_data_size(parsed(empty_song(6, 1, c.order)));
+        const auto size = varnel::sequence_data_size(parsed(empty_song(6, 1, c.order)), varnel::conversion_sink(stdout));
         ASSERT_TRUE(size) << size.error().message;
         EXPECT_EQ(size.value(), c.bytes) << ::testing::PrintToString(c.order);
     }
 }
 
-TEST(SequenceTables, OrderListThatCantBeWrittenIsFatalOnceDefinitionsAreComplete) {
-    struct Case {
-        std::vector<std::uint8_t> order;
-        std::string message;
-    };
-    const Case cases[] = {
-        {{}, "Song order list is empty."},
-        {{0, 1, 0, 2}, "Order list entry 0x3 names pattern 0x2, which does not exist."},
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 1}, "Order list entry 0xa names pattern 0x10, which does not exist."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        Module m = empty_song(2, 1, c.order);
-        m.patterns[0].at(0, 0, note(49, 3));
-        const TempDir dir;
-        const RunOutput run = convert(dir, m);
-        EXPECT_EQ(run.status, 101);
-        EXPECT_EQ(run.err, c.message + "\n");
-        EXPECT_EQ(run.out, kBanner);
-        EXPECT_EQ(dir.read("def.h"), c.order.empty() ? "\tBPM = 125\n\tSQUARE = 0\n"
-                                                      : "\tBPM = 125\n\tSQUARE = 0\n\tPOLY4 = 1\n");
-        EXPECT_FALSE(dir.exists("note_table_pal.h"));
-    }
+TEST(SequenceTables, EmptyOrderListIsFatalOnceDefinitionsAreComplete) {
+    Module m = empty_song(2, 1, {});
+    m.patterns[0].at(0, 0, note(49, 3));
+    const TempDir dir;
+    const RunOutput run = convert(dir, m);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.err, "Song order list is empty.\n");
+    EXPECT_EQ(run.out, kBanner);
+    EXPECT_EQ(dir.read("def.h"), "\tBPM = 125\n\tSQUARE = 0\n");
+    EXPECT_EQ(dir.read("music.asm"), "");
+    EXPECT_FALSE(dir.exists("note_table_pal.h"));
+}
+
+// Trackers play a pattern that the order list names but the file doesn't
+// store as 64 empty rows; so does the player, after every stored pattern.
+TEST(SequenceTables, PatternsTheFileDoesNotStorePlayAs64EmptyRows) {
+    Module m = empty_song(2, 1, {0, 3, 1, 2, 0});
+    m.patterns[0].rows = 2;
+    m.patterns[0].at(0, 0, note(49, 1));
+    m.patterns[1].at(0, 1, note(50, 4));
+    const TempDir dir;
+    const RunOutput run = convert(dir, m);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string empty64 = "\t!byte $ec, $0 + SQUARE, $0, $0 + SQUARE, $0\n" + std::string() +
+                                "\t!byte $ef\n\t!byte $ef\n\t!byte $ef\n\t!byte $ef\n\t!byte $ef\n\t!byte $5f\n";
+    EXPECT_EQ(dir.read("music.asm"),
+              "\nsequence\n"
+              "\t!byte $1\n"
+              "\t!byte $4\n"
+              "\t!byte $2\n"
+              "\t!byte $3\n"
+              "\t!byte $1\n"
+              "\t!byte 0\n"
+              "\npattern_lookup_lo\n"
+              "\t!byte <ptn1\n"
+              "\t!byte <ptn2\n"
+              "\t!byte <ptn3\n"
+              "\t!byte <ptn4\n"
+              "\t!byte <ptnEnd\n"
+              "\npattern_lookup_hi\n"
+              "\t!byte (ptn1>>4)&$f0\n"
+              "\t!byte ((ptn2>>8)&$f)|((ptn3>>4)&$f0)\n"
+              "\t!byte (ptn4>>8)&$f\n"
+              "\nptn1\n\t!byte $2c, $78 + SQUARE, $1, $0 + SQUARE, $0\n"
+              "\nptn2\n\t!byte $14, $0 + SQUARE, $0, $78 + R1813, $2\n"
+              "\nptn3\n" + empty64 +
+              "\nptn4\n" + empty64 +
+              "\nptnEnd\n");
+    // Blocks of 5 + 5 + 11 + 11 bytes, tables of (5 + 1) + (4 + 1) + (4 / 2 + 1).
+    EXPECT_EQ(run.out, kBanner + report_lines(32, 14, 4 + 7, 6) +
+                           "Success, player+data written from 0xf000 to 0xf161, 3739 bytes free.\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// A pattern that the file doesn't store goes through every check a stored
+// one does: here the default speed is too slow for an event.
+TEST(SequenceTables, PatternsTheFileDoesNotStoreHaveTheDefaultSpeed) {
+    Module m = empty_song(1, 1, {1});
+    m.tempo = 64;
+    const TempDir dir;
+    const RunOutput run = convert(dir, m);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.err, "Pattern 0x1, row 0x0: event of 64 ticks is outside 1 to 63.\n");
+    EXPECT_EQ(stream_of(dir.read("music.asm")), "\nptn2\n");
 }

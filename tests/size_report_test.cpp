@@ -38,7 +38,8 @@ TEST(SizeReport, SixFiguresAndTheSuccessLine) {
 
 TEST(SizeReport, FiguresOfMoreThanFourDigitsWidenTheirField) {
     const Printed out;
-    const auto fits = varnel::report_size(parsed(Module{}), 12345, varnel::NoteDivMap{}, out.file());
+    const auto fits = varnel::report_size(parsed(Module{}), 12345, varnel::NoteDivMap{}, out.file(),
+                                         varnel::conversion_sink(out.file()));
     ASSERT_TRUE(fits) << fits.error().message;
     EXPECT_FALSE(fits.value());
     EXPECT_EQ(out.text(),

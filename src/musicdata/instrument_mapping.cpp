@@ -14,6 +14,7 @@ WaveformSet get_unique_instruments(const xm::XModule& module) {
     WaveformSet used;
     used.set(0);
     for (std::size_t p : used_patterns(module)) {
+        if (p >= module.patterns.size()) continue;  // played empty
         const auto& tracks = module.patterns[p].tracks;
         for (std::size_t channel = 0; channel < 2 && channel < tracks.size(); ++channel) {
             for (std::size_t r = 0; r < tracks[channel].rows(); ++r) {

@@ -31,6 +31,12 @@ bool out_of_range(std::uint8_t played, std::uint8_t instrument) {
     return note_value(played, kWaveforms[instrument - 1u].doubled_div, kRatePal) == 0;
 }
 
+std::uint8_t highest_note(std::uint8_t instrument) {
+    std::uint8_t note = kHighestTrackerNote;
+    while (note > 1 && out_of_range(played_note(note, instrument), instrument)) --note;
+    return note;
+}
+
 NoteDivMap::NoteDivMap() { entries_.push_back(Entry{0, 0, 0}); }
 
 namespace {
@@ -47,8 +53,13 @@ std::size_t div_class(std::size_t waveform) {
 
 std::optional<std::uint8_t> NoteDivMap::note_index(std::uint8_t note, std::size_t waveform) {
     std::uint16_t& number = entry_numbers_[note][div_class(waveform)];
+    if (number == kRefused) return std::nullopt;
     if (number != 0) return entries_[number - 1u].index;
-    if (entries_.size() >= kCapacity) return std::nullopt;
+    if (entries_.size() >= kCapacity) {
+        number = kRefused;
+        ++refused_;
+        return std::nullopt;
+    }
     const auto index = static_cast<std::uint8_t>(entries_.size());
     entries_.push_back(Entry{note, kWaveforms[waveform].doubled_div, index});
     number = static_cast<std::uint16_t>(entries_.size());

@@ -25,6 +25,12 @@ std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double ra
 // Whether instrument 1 to 7 can't play the note (its PAL value is 0).
 bool out_of_range(std::uint8_t played, std::uint8_t instrument);
 
+// B-7, the highest note a tracker writes.
+inline constexpr std::uint8_t kHighestTrackerNote = 96;
+
+// The highest note, as written, that instrument 1 to 7 can play.
+std::uint8_t highest_note(std::uint8_t instrument);
+
 class NoteDivMap {
 public:
     struct Entry {
@@ -44,12 +50,17 @@ public:
     // All entries, in note index order.
     const std::vector<Entry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
+    // The entries and the pitches that found no room, each counted once.
+    std::size_t pitches() const { return entries_.size() + refused_; }
 
 private:
     std::vector<Entry> entries_;
-    // Per note and waveform: 1 + the entry's position, 0 when not yet used.
-    // Waveforms with equal divs share their number.
+    // Per note and waveform: 1 + the entry's position, 0 when not yet used,
+    // kRefused when it found no room. Waveforms with equal divs share their
+    // number.
+    static constexpr std::uint16_t kRefused = 0xFFFF;
     std::array<std::array<std::uint16_t, 7>, 256> entry_numbers_{};
+    std::size_t refused_ = 0;
 };
 
 }  // namespace varnel

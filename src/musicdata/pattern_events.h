@@ -1,12 +1,11 @@
 // A pattern's events: runs of rows in which neither of the first two
-// channels changes, each lasting 1 to 63 ticks.
+// channels changes, each as long as the rows it takes, up to 63 ticks.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "musicdata/channel_rows.h"
-#include "result.h"
 #include "xmreader/xmreader.h"
 
 namespace varnel {
@@ -17,8 +16,17 @@ struct Event {
     ChannelRow channel[2];
 };
 
-// The events of a pattern's block, or what stops the run before any of them
-// is written.
-Result<std::vector<Event>> pattern_events(const xm::XModule& module, std::size_t pattern_index);
+// A pattern that the order list names but the file doesn't store plays as an
+// empty pattern of this many rows, as trackers play it.
+inline constexpr std::size_t kMissingPatternRows = 64;
+
+// The rows the pattern plays: those its tracks hold (none for a pattern of 0
+// or 256 rows), or 64 for a pattern that the file doesn't store.
+std::size_t pattern_rows(const xm::XModule& module, std::size_t pattern_index);
+
+// The events of a pattern's block, in row order; none for a pattern without
+// rows. An event may last 0 ticks or more than 63, which the player can't
+// take; the encoder finds those.
+std::vector<Event> pattern_events(const xm::XModule& module, std::size_t pattern_index);
 
 }  // namespace varnel

@@ -1,5 +1,6 @@
 #include "pattern_stream.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,6 @@ namespace varnel {
 
 namespace {
 
-constexpr std::uint64_t kMaxBlockBytes = 255;
-
 struct EntryPlace {
     std::size_t pattern;
     unsigned channel;  // 1 or 2
@@ -21,59 +20,73 @@ struct EntryPlace {
     std::size_t row;
 };
 
-// ", ${volume} + {waveform}, ${note index}" for one channel, added to `text`.
-Status append_channel_entry(std::string& text, const xm::XMInForce& sound, const EntryPlace& place,
-                            NoteDivMap& note_div, std::FILE* warnings) {
+// The entry's instrument and note, or nothing for a rest: no note, or a
+// problem mended as a rest.
+Result<std::optional<std::uint8_t>> playable_note(const xm::XMInForce& sound, const EntryPlace& place,
+                                                  const ProblemSink& problems) {
     const std::uint8_t instrument = sound.instrument;
     const std::uint8_t played = played_note(sound.note, instrument);
-    bool rest = played == 0;
-    if (instrument != 0) {
-        if (instrument > kWaveforms.size()) {
-            return Fatal{"Invalid instrument used", "Instrument " + dec(instrument) + " in pattern " +
-                                                        hex0x(place.pattern) + ", channel " + dec(place.channel) +
-                                                        ", row " + hex0x(place.row) + " (instruments 1 to 7 exist)."};
-        }
-        if (!rest && out_of_range(played, instrument)) {
-            std::fprintf(warnings, "Replaced out-of-range note in pattern %s, channel %u, row %s with a rest.\n",
-                         hex0x(place.pattern).c_str(), place.channel, hex0x(place.event).c_str());
-            rest = true;
-        }
+    if (instrument > kWaveforms.size()) {
+        const InvalidInstrument problem{place.pattern, place.channel, place.event, place.row, instrument};
+        if (auto taken = problems(problem); !taken) return taken.error();
+        return std::optional<std::uint8_t>();
     }
-    if (rest) {
+    if (played == 0) return std::optional<std::uint8_t>();
+    if (instrument != 0 && out_of_range(played, instrument)) {
+        const OutOfRangeNote problem{place.pattern, place.channel, place.event, place.row, sound.note, instrument};
+        if (auto taken = problems(problem); !taken) return taken.error();
+        return std::optional<std::uint8_t>();
+    }
+    return std::optional<std::uint8_t>(played);
+}
+
+// ", ${volume} + {waveform}, ${note index}" for one channel, added to `text`.
+Status append_channel_entry(std::string& text, const xm::XMInForce& sound, const EntryPlace& place,
+                            NoteDivMap& note_div, const ProblemSink& problems) {
+    const auto played = playable_note(sound, place, problems);
+    if (!played) return played.error();
+    if (!played.value()) {
         text += ", $0 + SQUARE, $0";
         return {};
     }
+    const std::uint8_t instrument = sound.instrument;
     // A volume of 0 is silence, like 1 to 4, not the top of an 8-bit wrap.
     const unsigned volume = sound.volume == 0 ? 0 : (sound.volume - 1u) / 4u * 8u;
     const std::size_t waveform = instrument == 0 ? 0 : instrument - 1u;
     const std::string_view symbol = volume != 0 ? kWaveforms[waveform].symbol : kWaveforms[0].symbol;
-    const auto index = note_div.note_index(played, waveform);
-    if (!index) return Fatal{"More than 256 note table entries needed."};
+    auto index = note_div.note_index(*played.value(), waveform);
+    if (!index) {
+        if (auto taken = problems(TooManyPitches{}); !taken) return taken;
+    }
     text += ", $";
     append_hex(text, volume);
     text += " + ";
     text += symbol;
     text += ", $";
-    append_hex(text, *index);
+    append_hex(text, index.value_or(0));
     return {};
 }
 
-// Writes one pattern's block; returns its byte count. The block's text is
-// gathered and written in one piece (a large song has tens of thousands of
-// lines); when the run stops inside the block, what it has so far is written
-// first, so the file holds the same text either way.
-Result<std::uint64_t> encode_pattern(const xm::XModule& module, std::size_t p, OutputFile& music, NoteDivMap& note_div,
-                                     std::FILE* warnings) {
-    std::string text = "\n" + pattern_label(p) + "\n";
-    auto stop = [&](Fatal error) -> Result<std::uint64_t> {
-        if (auto written = music.write(text); !written) return written.error();
-        return error;
-    };
-    const auto events = pattern_events(module, p);
-    if (!events) return stop(events.error());
+// What the player can't take in a pattern's events: found before any of
+// its lines is written. Only a pattern without rows has no events.
+Status check_events(std::size_t p, const std::vector<Event>& events, const ProblemSink& problems) {
+    if (events.empty()) return problems(PatternWithoutRows{p});
+    for (const Event& event : events) {
+        if (event.ticks >= 1 && event.ticks <= kMaxTicks) continue;
+        if (auto taken = problems(EventTicks{p, event.first_row, event.ticks}); !taken) return taken;
+    }
+    return {};
+}
 
-    std::uint64_t bytes = 0;
-    const std::vector<Event>& list = events.value();
+// Adds one pattern's block to `text` and gives its size. When a problem stops
+// it, `text` holds the block as far as it got, which the file gets as well.
+Result<Block> encode_block(const xm::XModule& module, std::size_t p, std::string& text, NoteDivMap& note_div,
+                           const ProblemSink& problems) {
+    text += "\n" + pattern_label(p) + "\n";
+    const std::vector<Event> list = pattern_events(module, p);
+    if (auto valid = check_events(p, list, problems); !valid) return valid.error();
+
+    Block block{p, pattern_rows(module, p), list.size(), 0};
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Event& event = list[i];
         bool unchanged[2];
@@ -85,37 +98,46 @@ Result<std::uint64_t> encode_pattern(const xm::XModule& module, std::size_t p, O
         }
         text += "\t!byte $";
         append_hex(text, duration);
-        bytes += 1;
+        block.bytes += 1;
         for (unsigned c = 0; c < 2; ++c) {
             if (unchanged[c]) continue;
             const EntryPlace place{p, c + 1, i, event.first_row};
-            if (auto added = append_channel_entry(text, event.channel[c].sound, place, note_div, warnings); !added) {
-                return stop(added.error());
+            if (auto added = append_channel_entry(text, event.channel[c].sound, place, note_div, problems); !added) {
+                return added.error();
             }
-            bytes += 2;
+            block.bytes += 2;
         }
         text += '\n';
     }
-    if (auto written = music.write(text); !written) return written.error();
-    if (bytes > kMaxBlockBytes) {
-        return Fatal{"\n Pattern " + hex0x(p) + ": Maximum length exceeded by " + hex0x(bytes - kMaxBlockBytes) +
-                     " bytes."};
+    if (block.bytes > kMaxBlockBytes) {
+        if (auto taken = problems(BlockTooLong{p, block.bytes}); !taken) return taken.error();
     }
-    return bytes;
+    return block;
 }
 
 }  // namespace
 
-Result<std::uint64_t> encode_patterns(const xm::XModule& module, OutputFile& music, NoteDivMap& note_div,
-                                      std::FILE* warnings) {
-    std::uint64_t total = 0;
+// Each block's text is gathered and written in one piece (a large song has
+// tens of thousands of lines); when the run stops inside a block, what it has
+// so far is written first, so the file holds the same text either way.
+Result<std::vector<Block>> encode_patterns(const xm::XModule& module, const TextSink& music, NoteDivMap& note_div,
+                                           const ProblemSink& problems) {
+    std::vector<Block> blocks;
     const std::vector<std::size_t> patterns = used_patterns(module);
     for (std::size_t p : patterns) {
-        auto bytes = encode_pattern(module, p, music, note_div, warnings);
-        if (!bytes) return bytes.error();
-        total += bytes.value();
+        std::string text;
+        const auto block = encode_block(module, p, text, note_div, problems);
+        if (auto written = music(text); !written) return written.error();
+        if (!block) return block.error();
+        blocks.push_back(block.value());
     }
-    if (auto written = music.write("\nptnEnd\n"); !written) return written.error();
+    if (auto written = music("\nptnEnd\n"); !written) return written.error();
+    return blocks;
+}
+
+std::uint64_t patterns_total(const std::vector<Block>& blocks) {
+    std::uint64_t total = 0;
+    for (const Block& block : blocks) total += block.bytes;
     return total;
 }
 

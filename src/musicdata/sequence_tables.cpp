@@ -11,19 +11,6 @@ namespace varnel {
 
 namespace {
 
-// An order list that can't be written as a sequence: an empty one, or one
-// that names a pattern the module doesn't have.
-Status check_order_list(const xm::XModule& module, const xm::Bytes& order) {
-    if (order.empty()) return Fatal{"Song order list is empty."};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order[i] >= module.patterns.size()) {
-            return Fatal{"Order list entry " + hex0x(i) + " names pattern " + hex0x(order[i]) +
-                         ", which does not exist."};
-        }
-    }
-    return {};
-}
-
 std::string sequence_text(const xm::Bytes& order, const std::vector<std::size_t>& used) {
     std::unordered_map<std::size_t, std::size_t> position;
     for (std::size_t j = 0; j < used.size(); ++j) position.emplace(used[j], j);
@@ -53,19 +40,22 @@ std::string lookup_hi_text(const std::vector<std::size_t>& used) {
 
 }  // namespace
 
-Status write_sequence_tables(const xm::XModule& module, OutputFile& music) {
+Status write_sequence_tables(const xm::XModule& module, const TextSink& music, const ProblemSink& problems) {
     const xm::Bytes order = module.sequence();
-    if (auto valid = check_order_list(module, order); !valid) return valid;
+    // With no pattern to name, the high-bits table has no first line.
+    if (order.empty()) return problems(EmptyOrderList{});
     const std::vector<std::size_t> used = used_patterns(module);
     for (const std::string& section : {sequence_text(order, used), lookup_lo_text(used), lookup_hi_text(used)}) {
-        if (auto written = music.write(section); !written) return written;
+        if (auto written = music(section); !written) return written;
     }
     return {};
 }
 
-Result<std::size_t> sequence_data_size(const xm::XModule& module) {
+Result<std::size_t> sequence_data_size(const xm::XModule& module, const ProblemSink& problems) {
     const std::size_t n = used_patterns(module).size();
-    if (n > 254) return Fatal{"More than 254 patterns used."};
+    if (n > kMaxPatterns) {
+        if (auto taken = problems(TooManyPatterns{n}); !taken) return taken.error();
+    }
     const std::size_t length = module.sequence().size();
     return (length + 1) + (n + 1) + (n / 2 + 1);
 }

@@ -4,15 +4,17 @@
 
 #include <cstddef>
 
+#include "musicdata/problems.h"
 #include "output_file.h"
 #include "xmreader/xmreader.h"
 
 namespace varnel {
 
-Status write_sequence_tables(const xm::XModule& module, OutputFile& music);
+// Writes nothing for an empty order list, a problem.
+Status write_sequence_tables(const xm::XModule& module, const TextSink& music, const ProblemSink& problems);
 
 // Bytes that the three tables take once assembled. More than 254 used
-// patterns can't be addressed and are a fatal error.
-Result<std::size_t> sequence_data_size(const xm::XModule& module);
+// patterns can't be addressed, a problem.
+Result<std::size_t> sequence_data_size(const xm::XModule& module, const ProblemSink& problems);
 
 }  // namespace varnel

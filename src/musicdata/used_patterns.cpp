@@ -10,7 +10,7 @@ std::vector<std::size_t> used_patterns(const xm::XModule& module) {
     std::array<bool, 256> named{};
     for (std::uint8_t entry : module.sequence()) named[entry] = true;
     std::vector<std::size_t> used;
-    for (std::size_t p = 0; p < module.patterns.size() && p < named.size(); ++p) {
+    for (std::size_t p = 0; p < named.size(); ++p) {
         if (named[p]) used.push_back(p);
     }
     return used;

@@ -9,7 +9,8 @@
 
 namespace varnel {
 
-// Indexes of the patterns that some order-list entry names, increasing.
+// Indexes of the patterns that some order-list entry names, increasing;
+// among them those that the file doesn't store, which play as empty ones.
 std::vector<std::size_t> used_patterns(const xm::XModule& module);
 
 // "ptn" and the pattern index + 1 in hexadecimal: pattern 9 is "ptna".

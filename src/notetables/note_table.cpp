@@ -1,6 +1,6 @@
 #include "notetables/note_table.h"
 
-#include <array>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -18,10 +18,11 @@ struct TableRow {
     std::uint16_t doubled_div;
 };
 
-std::string note_name(std::uint8_t note) {
-    static constexpr std::array<const char*, 12> kNames{"c-", "c#", "d-", "d#", "e-", "f-",
-                                                        "f#", "g-", "g#", "a-", "a#", "b-"};
-    return kNames[(note - 1u) % 12u] + dec((note - 1u) / 12u);
+// The note's name in lower case, as the tables' comments have it.
+std::string comment_name(std::uint8_t note) {
+    std::string name = note_name(note);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 // The div as the shortest decimal that reads back: 2, 7.5, 15.5, 232.5.
@@ -38,7 +39,7 @@ std::vector<TableRow> table_rows(const NoteDivMap& note_div, double rate) {
         if (entry.note == 0) {
             rows.push_back(TableRow{65535, "rest", 0});
         } else {
-            rows.push_back(TableRow{note_value(entry.note, entry.doubled_div, rate), note_name(entry.note),
+            rows.push_back(TableRow{note_value(entry.note, entry.doubled_div, rate), comment_name(entry.note),
                                     entry.doubled_div});
         }
     }

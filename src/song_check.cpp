@@ -1,0 +1,160 @@
+#include "song_check.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "musicdata/note_div.h"
+#include "musicdata/pattern_stream.h"
+#include "musicdata/problems.h"
+#include "musicdata/sequence_tables.h"
+#include "musicdata/used_patterns.h"
+#include "size_report.h"
+#include "text.h"
+
+namespace varnel {
+
+namespace {
+
+// A song can have an invalid instrument on every row, so those are counted
+// by instrument, pattern and channel.
+using InstrumentPlace = std::tuple<std::uint8_t, std::size_t, unsigned>;
+
+struct InstrumentEntries {
+    std::size_t count = 0;
+    std::size_t first_row = 0;
+};
+
+std::string entries_text(const InstrumentEntries& entries) {
+    if (entries.count == 1) return "1 entry, at row " + hex0x(entries.first_row);
+    return dec(entries.count) + " entries, the first at row " + hex0x(entries.first_row);
+}
+
+std::string excess_text(std::size_t count, std::size_t limit) {
+    return dec(count) + ", " + dec(count - limit) + " too many.";
+}
+
+// One line for each problem, in the order the conversion meets them; each
+// instrument place and the note table's limit only at their first.
+class ProblemLines {
+public:
+    ProblemLines(const std::vector<Problem>& found, const NoteDivMap& note_div) : note_div_(note_div) {
+        for (const Problem& problem : found) {
+            if (const auto* p = std::get_if<InvalidInstrument>(&problem)) {
+                InstrumentEntries& entries = instruments_[{p->instrument, p->pattern, p->channel}];
+                if (entries.count++ == 0) entries.first_row = p->row;
+            }
+        }
+        for (const Problem& problem : found) std::visit([this](const auto& p) { add(p); }, problem);
+    }
+
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    void add(const InvalidInstrument& p) {
+        const InstrumentPlace place{p.instrument, p.pattern, p.channel};
+        if (!listed_.insert(place).second) return;
+        lines_.push_back("Invalid instrument " + dec(p.instrument) + " in pattern " + hex0x(p.pattern) + ", channel " +
+                         dec(p.channel) + ": " + entries_text(instruments_.at(place)) +
+                         " (instruments 1 to 7 exist).");
+    }
+    void add(const OutOfRangeNote& p) {
+        lines_.push_back("Out-of-range note in pattern " + hex0x(p.pattern) + ", channel " + dec(p.channel) +
+                         ", row " + hex0x(p.row) + ": " + note_name(p.note) + " on instrument " + dec(p.instrument) +
+                         ", whose highest note is " + note_name(highest_note(p.instrument)) +
+                         "; it plays as a rest.");
+    }
+    void add(const BlockTooLong& p) {
+        lines_.push_back("Pattern " + hex0x(p.pattern) + " takes " + dec(p.bytes) + " bytes, " +
+                         dec(p.bytes - kMaxBlockBytes) + " more than " + dec(kMaxBlockBytes) + ".");
+    }
+    void add(const TooManyPatterns& p) {
+        lines_.push_back("More than 254 patterns used: " + excess_text(p.used, kMaxPatterns));
+    }
+    void add(const TooManyPitches&) {
+        if (pitches_listed_) return;
+        pitches_listed_ = true;
+        lines_.push_back("More than 256 note table entries needed: " +
+                         excess_text(note_div_.pitches(), NoteDivMap::kCapacity));
+    }
+    // An empty order list, a pattern without rows, an event the player can't
+    // time: as the conversion says it.
+    template <class Other>
+    void add(const Other& p) {
+        lines_.push_back(conversion_message(p).message);
+    }
+
+    const NoteDivMap& note_div_;
+    std::map<InstrumentPlace, InstrumentEntries> instruments_;
+    std::set<InstrumentPlace> listed_;
+    bool pitches_listed_ = false;
+    std::vector<std::string> lines_;
+};
+
+void print_table(const xm::XModule& module, const std::vector<Block>& blocks, std::FILE* out) {
+    std::fprintf(out, "pattern  label   rows  events  bytes of 255\n");
+    Block total{0, 0, 0, 0};
+    for (const Block& block : blocks) {
+        const bool stored = block.pattern < module.patterns.size();
+        std::fprintf(out, "%-9s%-7s%5zu%8zu%14" PRIu64 "%s\n", hex0x(block.pattern).c_str(),
+                     pattern_label(block.pattern).c_str(), block.rows, block.events, block.bytes,
+                     stored ? "" : "  not in the file: played empty");
+        total.rows += block.rows;
+        total.events += block.events;
+        total.bytes += block.bytes;
+    }
+    std::fprintf(out, "%-16s%5zu%8zu%14" PRIu64 "\n", "total", total.rows, total.events, total.bytes);
+}
+
+// Goes through the steps of a conversion with a sink that takes every
+// problem, writing nothing.
+struct Findings {
+    std::vector<Problem> problems;
+    NoteDivMap note_div;
+    std::vector<Block> blocks;
+};
+
+Result<Findings> find_problems(const xm::XModule& module) {
+    Findings found;
+    const ProblemSink collect = [&found](const Problem& problem) {
+        found.problems.push_back(problem);
+        return Status{};
+    };
+    const TextSink nowhere = [](std::string_view) { return Status{}; };
+    if (auto done = write_sequence_tables(module, nowhere, collect); !done) return done.error();
+    auto blocks = encode_patterns(module, nowhere, found.note_div, collect);
+    if (!blocks) return blocks.error();
+    found.blocks = std::move(blocks).value();
+    // The report meets this one; it is listed with the others before it.
+    if (auto size = sequence_data_size(module, collect); !size) return size.error();
+    return found;
+}
+
+}  // namespace
+
+Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
+    const auto module = load_module(input);
+    if (!module) return module.error();
+    const auto found = find_problems(module.value());
+    if (!found) return found.error();
+    const Findings& f = found.value();
+
+    const ProblemLines problems(f.problems, f.note_div);
+    for (const std::string& line : problems.lines()) std::fprintf(out, "%s\n", line.c_str());
+    std::fputc('\n', out);
+    print_table(module.value(), f.blocks, out);
+    std::fputc('\n', out);
+    const ProblemSink listed_already = [](const Problem&) { return Status{}; };
+    const auto fits = report_size(module.value(), patterns_total(f.blocks), f.note_div, out, listed_already);
+    if (!fits) return fits.error();
+
+    const bool stops = std::any_of(f.problems.begin(), f.problems.end(),
+                                   [](const Problem& p) { return !std::holds_alternative<OutOfRangeNote>(p); });
+    if (stops) return RunEnd::cannot_convert;
+    return fits.value() ? RunEnd::fits : RunEnd::too_large;
+}
+
+}  // namespace varnel
