@@ -33,15 +33,14 @@ const char* const kUsage =
     "101 when the song can't be converted (with --check: as the conversion\n"
     "would end).\n";
 
-int fail(const varnel::Fatal& error) {
-    std::fflush(stdout);
+int report(const varnel::Fatal& error) {
     std::fprintf(stderr, "%s\n", error.message.c_str());
     if (!error.location.empty()) std::fprintf(stderr, "%s\n", error.location.c_str());
     return kExitFatal;
 }
 
-int exit_status(const varnel::Result<varnel::RunEnd>& result) {
-    if (!result) return fail(result.error());
+varnel::Result<int> exit_status(const varnel::Result<varnel::RunEnd>& result) {
+    if (!result) return result.error();
     switch (result.value()) {
         case varnel::RunEnd::fits: return kExitFits;
         case varnel::RunEnd::too_large: return kExitTooLarge;
@@ -50,7 +49,7 @@ int exit_status(const varnel::Result<varnel::RunEnd>& result) {
     return kExitFatal;
 }
 
-int run(int argc, char** argv) {
+varnel::Result<int> run(int argc, char** argv) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "-h" || first == "--help") {
         std::fputs(kUsage, stdout);
@@ -62,7 +61,7 @@ int run(int argc, char** argv) {
     const bool check = first == "--check";
     const int file_argument = check ? 2 : 1;
     for (int i = 0; i < argc && i <= file_argument; ++i) {
-        if (!varnel::valid_utf8(argv[i])) return fail({"Command line argument is not valid UTF-8 text."});
+        if (!varnel::valid_utf8(argv[i])) return varnel::Fatal{"Command line argument is not valid UTF-8 text."};
     }
     const char* input = argc > file_argument ? argv[file_argument] : varnel::kDefaultInput;
     return exit_status(check ? varnel::check_song(input, stdout) : varnel::convert(input));
@@ -70,15 +69,23 @@ int run(int argc, char** argv) {
 
 // Output that never reached standard output (a full disk, a closed pipe) is
 // a failure like any other, whatever the run found before.
-int with_output_stored(int status) {
+varnel::Status flush_standard_output() {
     errno = 0;
     const bool lost_before = std::ferror(stdout) != 0;
-    if (std::fflush(stdout) == 0 && !lost_before) return status;
-    const std::string reason = errno != 0 ? ": " + xm::error_reason(errno) : "";
-    std::fprintf(stderr, "Couldn't write standard output%s\n", reason.c_str());
-    return kExitFatal;
+    if (std::fflush(stdout) == 0 && !lost_before) return {};
+    if (errno == 0) return varnel::Fatal{"Couldn't write standard output."};
+    const std::string reason = xm::error_reason(errno);  // before anything else can change errno
+    return varnel::Fatal{"Couldn't write standard output: " + reason};
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return with_output_stored(run(argc, argv)); }
+// Standard output is complete before an error goes to standard error, so
+// that both read in order where they meet.
+int main(int argc, char** argv) {
+    const varnel::Result<int> ended = run(argc, argv);
+    const varnel::Status stored = flush_standard_output();
+    int status = ended ? ended.value() : report(ended.error());
+    if (!stored) status = report(stored.error());
+    return status;
+}

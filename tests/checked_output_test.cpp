@@ -113,6 +113,44 @@ TEST(CheckedOutput, OutputFileOnAFullDevice) {
     }
 }
 
+// Whatever the run would end with, lost output is a fatal error; the files
+// a conversion writes are still complete.
+TEST(CheckedOutput, StandardOutputOnAFullDevice) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Module too_large = small_song();
+    too_large.patterns.assign(17, Pattern{});
+    too_large.order.clear();
+    for (std::uint8_t p = 0; p < 17; ++p) {
+        too_large.patterns[p].rows = 51;
+        for (int r = 0; r < 51; ++r) too_large.patterns[p].at(r, 0, note(49 + r % 2)).at(r, 1, note(37 + r % 2));
+        too_large.order.push_back(p);
+    }
+    struct Case {
+        const char* name;
+        Module song;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"conversion", small_song(), {}},
+        {"conversion too large", too_large, {}},
+        {"check", small_song(), {"--check"}},
+        {"help", small_song(), {"--help"}},
+        {"version", small_song(), {"--version"}},
+        {"load failure", small_song(), {"missing.xm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("music.xm", write_xm(c.song));
+        const RunOutput run = run_varnel(dir, c.args, "/dev/full");
+        EXPECT_EQ(run.status, 101);
+        EXPECT_TRUE(run.err.ends_with("Couldn't write standard output: no space left on device\n")) << run.err;
+        if (c.args.empty()) {
+            EXPECT_EQ(dir.read("music.asm").substr(dir.read("music.asm").size() - 8), "\nptnEnd\n");
+        }
+    }
+}
+
 struct FileState {
     std::string content;
     fs::file_time_type modified;

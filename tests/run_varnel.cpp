@@ -65,13 +65,14 @@ std::string slurp(const fs::path& path) {
 }  // namespace
 
 RunOutput run_program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
-                      const std::string& environment) {
+                      const std::string& environment, const std::string& out_path) {
     // The captured streams live outside the working directory, which the
     // test inspects file by file.
     const TempDir streams;
     std::string command = "cd " + quoted(dir.path().string()) + " && " + environment + " " + quoted(program);
     for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " >" + quoted((streams / "out").string()) + " 2>" + quoted((streams / "err").string());
+    command += " >" + quoted(out_path.empty() ? (streams / "out").string() : out_path) + " 2>" +
+               quoted((streams / "err").string());
     const int raw = std::system(command.c_str());
     RunOutput run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -80,8 +81,8 @@ RunOutput run_program(const TempDir& dir, const std::string& program, const std:
     return run;
 }
 
-RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_program(dir, VARNEL_BINARY, args);
+RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args, const std::string& out_path) {
+    return run_program(dir, VARNEL_BINARY, args, "", out_path);
 }
 
 RunOutput convert(const TempDir& dir, const Module& module) {

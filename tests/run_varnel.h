@@ -36,11 +36,13 @@ private:
 
 // Runs a program with the arguments in `dir` as its current directory;
 // `environment` ("NAME=value ...", as the shell takes it) goes before it.
+// Its standard output goes to `out_path` instead when one is given.
 RunOutput run_program(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
-                      const std::string& environment = "");
+                      const std::string& environment = "", const std::string& out_path = "");
 
-// Runs varnel with the arguments in `dir` as its current directory.
-RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args);
+// Runs varnel with the arguments in `dir` as its current directory. Its
+// standard output goes to `out_path` instead when one is given.
+RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args, const std::string& out_path = "");
 
 // Writes the module as "music.xm" into `dir` and converts it.
 RunOutput convert(const TempDir& dir, const Module& module);

@@ -1,0 +1,202 @@
+// `varnel --check`: every problem at once, where the bytes go, and the size
+// report, all as the conversion itself would count them; no file written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "songs.h"
+
+using namespace xmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner = "varnel converter 0.2.0\n";
+
+RunOutput check(const TempDir& dir, const Module& m) {
+    dir.write("music.xm", write_xm(m));
+    return run_varnel(dir, {"--check"});
+}
+
+// The files in the directory besides the song.
+std::vector<std::string> written_files(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename() != "music.xm") names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The problem lines: everything between the banner and the first empty line.
+std::string problems_of(const std::string& out) {
+    if (out.rfind(kBanner, 0) != 0) return "(no banner)";
+    return out.substr(kBanner.size(), out.find("\n\n") + 1 - kBanner.size());
+}
+
+std::string from(const std::string& out, const std::string& start) {
+    const auto at = out.find(start);
+    return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+// The bytes on the table's totals line.
+std::uint64_t table_bytes(const std::string& out) {
+    const auto at = out.find("\ntotal  ");
+    if (at == std::string::npos) return ~std::uint64_t{0};
+    const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    return std::stoull(line.substr(line.find_last_of(' ') + 1));
+}
+
+std::uint64_t figure(const std::string& out, const std::string& label) {
+    const auto at = out.find("\n" + label);
+    return at == std::string::npos ? ~std::uint64_t{0} : std::stoull(out.substr(at + 1 + label.size()));
+}
+
+// A note on both channels on every row: 5 bytes an event.
+void busy_rows(Pattern& pattern, int rows) {
+    pattern.rows = static_cast<std::uint16_t>(rows);
+    for (int r = 0; r < rows; ++r) {
+        pattern.at(r, 0, note(static_cast<std::uint8_t>(49 + r % 2), 1));
+        pattern.at(r, 1, note(static_cast<std::uint8_t>(37 + r % 2), 1));
+    }
+}
+
+}  // namespace
+
+TEST(Check, ListsEveryProblemThenThePatternsAndTheReport) {
+    Module m = empty_song(4, 8, {0, 1, 2, 3, 5});  // the file has no pattern 5
+    m.channels = 3;
+    // Instrument 9 in three entries of channel 1, 8 in one of channel 2, and
+    // a note above instrument 2's highest.
+    m.patterns[0]
+        .at(0, 0, note(49, 9))
+        .at(2, 0, note(50, 9))
+        .at(2, 1, note(40, 8))
+        .at(4, 0, note(51, 9))
+        .at(6, 1, note(94, 2));
+    busy_rows(m.patterns[1], 52);  // 260 bytes
+    m.patterns[2].rows = 4;
+    m.patterns[2].at(0, 2, tempo(0));
+    m.patterns[3].rows = 256;
+    const TempDir dir;
+    const RunOutput run = check(dir, m);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              kBanner +
+                  "Invalid instrument 9 in pattern 0x0, channel 1: 3 entries, the first at row 0x0 (instruments 1 to "
+                  "7 exist).\n"
+                  "Invalid instrument 8 in pattern 0x0, channel 2: 1 entry, at row 0x2 (instruments 1 to 7 exist).\n"
+                  "Out-of-range note in pattern 0x0, channel 2, row 0x6: A-7 on instrument 2, whose highest note is "
+                  "G#7; it plays as a rest.\n"
+                  "Pattern 0x1 takes 260 bytes, 5 more than 255.\n"
+                  "Pattern 0x2, row 0x0: event of 0 ticks is outside 1 to 63.\n"
+                  "Pattern 0x3 has no rows (patterns of 256 rows are not supported).\n"
+                  "\n"
+                  "pattern  label   rows  events  bytes of 255\n"
+                  "0x0      ptn1       8       4            16\n"
+                  "0x1      ptn2      52      52           260\n"
+                  "0x2      ptn3       4       1             5\n"
+                  "0x3      ptn4       0       0             0\n"
+                  "0x5      ptn6      64       7            11  not in the file: played empty\n"
+                  "total             128      64           292\n"
+                  "\n" +
+                  // Waveforms SQUARE and POLY9; the rest and four pitches.
+                  report_lines(292, 6 + 6 + 3, 4 + 67, 10) +
+                  "Success, player+data written from 0xf000 to 0xf2a6, 3414 bytes free.\n");
+    EXPECT_EQ(written_files(dir), std::vector<std::string>{});
+}
+
+TEST(Check, SaysByHowMuchALimitIsPassed) {
+    struct Case {
+        const char* name;
+        Module song;
+        std::string problems;
+        int status;
+    };
+    std::vector<std::uint8_t> every_index;
+    for (int p = 0; p < 256; ++p) every_index.push_back(static_cast<std::uint8_t>(p));
+    // Pitches of instruments 1, 3, 4 and 6: 96 + 82 + 69 + 22 and the rest.
+    Module pitches = empty_song(5, 64, {0, 1, 2, 3, 4});
+    int row = 0;
+    for (const auto& [instrument, highest] : {std::pair{1, 96}, {3, 82}, {4, 69}, {6, 22}}) {
+        for (int n = 1; n <= highest; ++n, ++row) {
+            pitches.patterns[static_cast<std::size_t>(row / 64)].at(
+                row % 64, 0, note(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(instrument)));
+        }
+    }
+    Module too_large = empty_song(15, 251, {});
+    too_large.tempo = 63;  // every row an event
+    for (std::uint8_t p = 0; p < 15; ++p) too_large.order.push_back(p);
+
+    const Case cases[] = {
+        {"empty order list", empty_song(1, 1, {}), "Song order list is empty.\n", 101},
+        {"256 patterns, of which the file stores one", empty_song(1, 1, every_index),
+         "More than 254 patterns used: 256, 2 too many.\n", 101},
+        {"270 pitches", pitches, "More than 256 note table entries needed: 270, 14 too many.\n", 101},
+        // 15 blocks of 255 bytes: the report says it.
+        {"too large", too_large, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const RunOutput run = check(dir, c.song);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(problems_of(run.out), c.problems);
+        EXPECT_EQ(written_files(dir), std::vector<std::string>{});
+    }
+}
+
+// What --check counts is what the conversion counts: the same report, the
+// same exit status, its warnings at the same places, and a table whose bytes
+// add up to the report's patterns line.
+TEST(Check, CountsAsTheConversionCounts) {
+    struct Case {
+        const char* name;
+        Module song;
+    };
+    Module warnings = empty_song(3, 16, {2, 0, 2});
+    warnings.patterns[0].at(0, 0, note(70, 4)).at(4, 1, note(23, 7)).at(5, 1, note(12, 7));
+    warnings.patterns[2].at(3, 0, note(49, 2)).at(3, 1, note(94, 2));
+    Module missing = empty_song(2, 20, {3, 0, 1, 2});
+    busy_rows(missing.patterns[1], 20);
+    Module too_large = empty_song(0, 1, {});
+    for (int p = 0; p < 16; ++p) {
+        too_large.patterns.emplace_back();
+        busy_rows(too_large.patterns.back(), 51);
+        too_large.order.push_back(static_cast<std::uint8_t>(p));
+    }
+    const Case cases[] = {
+        {"plain", empty_song(1, 1, {0})},
+        {"out-of-range notes", warnings},
+        {"patterns not in the file", missing},
+        {"too large", too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir converted, checked;
+        const RunOutput conversion = convert(converted, c.song);
+        const RunOutput run = check(checked, c.song);
+        EXPECT_EQ(run.status, conversion.status);
+        EXPECT_EQ(run.err, conversion.err);
+        EXPECT_EQ(from(run.out, "player:"), from(conversion.out, "player:"));
+        EXPECT_EQ(table_bytes(run.out), figure(conversion.out, "patterns:"));
+        // A warning for each out-of-range note, on the same channel of the same pattern.
+        std::size_t warned = 0;
+        for (std::size_t at = 0; (at = conversion.out.find("Replaced out-of-range note in ", at)) != std::string::npos;
+             ++warned, ++at) {
+            const std::string place = conversion.out.substr(at + 30, conversion.out.find(", row", at) - at - 30);
+            EXPECT_NE(run.out.find("Out-of-range note in " + place + ", row"), std::string::npos) << place;
+        }
+        std::size_t listed = 0;
+        for (std::size_t at = 0; (at = run.out.find("Out-of-range note in ", at)) != std::string::npos; ++at) ++listed;
+        EXPECT_EQ(listed, warned);
+    }
+}
+
+TEST(Check, SongThatDoesNotLoadIsAnErrorAsInAConversion) {
+    const TempDir dir;
+    const RunOutput run = run_varnel(dir, {"--check"});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, kBanner);
+    EXPECT_EQ(run.err, "Couldn't open music.xm: entity not found\n");
+}
