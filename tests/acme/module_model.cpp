@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "xm_writer.h"
+
 namespace acmetest {
 
 namespace {
@@ -45,6 +47,19 @@ InForce in_force(const xm::XMTrack& track, std::uint8_t row) {
     return InForce{get(track.note_in_force(row)), get(track.instrument_in_force(row)), get(track.volume_in_force(row))};
 }
 
+// A pattern that the order list names but the file doesn't store is played
+// as one of 64 empty rows, as trackers play it.
+const xm::XMPattern& played_pattern(const xm::XModule& module, std::size_t p) {
+    static const xm::XModule empty = [] {
+        xmtest::Module m;
+        m.patterns[0].rows = 64;
+        auto parsed = xm::XModule::parse(xmtest::write_xm(m));
+        if (!parsed) throw std::runtime_error(parsed.error().why);
+        return std::move(parsed).value();
+    }();
+    return p < module.patterns.size() ? module.patterns[p] : empty.patterns[0];
+}
+
 }  // namespace
 
 std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double rate) {
@@ -65,7 +80,7 @@ std::vector<ExpectedTick> expected_song(const xm::XModule& module, double rate) 
     const xm::Bytes order = module.sequence();
     for (std::size_t position = 0; position < order.size(); ++position) {
         const std::size_t p = order[position];
-        const xm::XMPattern& pattern = module.patterns.at(p);
+        const xm::XMPattern& pattern = played_pattern(module, p);
         const unsigned rows = pattern.row_count() & 0xffu;
         for (unsigned r = 0; r < rows; ++r) {
             const auto row = static_cast<std::uint8_t>(r);
@@ -82,7 +97,7 @@ std::vector<ExpectedEvent> expected_events(const xm::XModule& module) {
     const xm::Bytes order = module.sequence();
     for (std::size_t position = 0; position < order.size(); ++position) {
         const std::size_t p = order[position];
-        const xm::XMPattern& pattern = module.patterns.at(p);
+        const xm::XMPattern& pattern = played_pattern(module, p);
         const unsigned rows = pattern.row_count() & 0xffu;
         const std::size_t first_event = events.size();
         InForce event_start[2]{}, previous_row[2]{};

@@ -78,6 +78,10 @@ xmtest::Module random_song(std::mt19937& random) {
     for (unsigned i = 0; i < length; ++i) {
         song.order.push_back(static_cast<std::uint8_t>(dice.below(static_cast<unsigned>(song.patterns.size()))));
     }
+    // Now and then an entry names a pattern that the file doesn't store.
+    if (dice.percent(15)) {
+        song.order[dice.below(length)] = static_cast<std::uint8_t>(song.patterns.size() + dice.below(3));
+    }
     return song;
 }
 

@@ -63,11 +63,12 @@ std::optional<Figures> read_report(const std::string& report) {
     return Figures{*patterns, *sequence, *instruments, *note_div, *total};
 }
 
-// The used patterns, in the order their blocks are laid out.
+// The used patterns, in the order their blocks are laid out; those that the
+// file doesn't store come after the others.
 std::vector<std::size_t> used_patterns(const xm::XModule& module) {
     std::vector<std::size_t> used;
     const xm::Bytes order = module.sequence();
-    for (std::size_t p = 0; p < module.patterns.size(); ++p) {
+    for (std::size_t p = 0; p < 256; ++p) {
         if (std::find(order.begin(), order.end(), p) != order.end()) used.push_back(p);
     }
     return used;
@@ -88,6 +89,7 @@ void check_waveform_symbols(const Assembly& a, const xm::XModule& module, const 
     constexpr unsigned kPlayerCode[7] = {4, 67, 5, 7, 7, 62, 62};
     bool in_song[7] = {true};
     for (std::size_t p : used) {
+        if (p >= module.patterns.size()) continue;  // empty
         for (unsigned c = 0; c < 2; ++c) {
             const xm::XMTrack& track = module.patterns[p].tracks.at(c);
             for (std::size_t r = 0; r < track.rows(); ++r) {
@@ -379,6 +381,18 @@ std::vector<NamedSong> hand_made_songs() {
     }
     pages.order = {19, 3, 5, 3, 0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 19, 4};
     songs.push_back({"seventeen patterns over many pages", pages});
+
+    // FastTracker 2 saves songs whose order list names a pattern one past the
+    // last it stores; they play it as 64 empty rows.
+    Module unstored;
+    unstored.tempo = 5;
+    unstored.patterns.assign(2, Pattern{});
+    unstored.patterns[0].rows = 4;
+    unstored.patterns[0].at(0, 0, note(40, 3)).at(2, 1, note(41, 1));
+    unstored.patterns[1].rows = 3;
+    unstored.patterns[1].at(1, 0, note(42, 5)).at(1, 1, xmtest::tempo(3));
+    unstored.order = {0, 2, 1, 4, 2};
+    songs.push_back({"patterns the file doesn't store", unstored});
 
     Module pair;
     pair.patterns.assign(3, Pattern{});
