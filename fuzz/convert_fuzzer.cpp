@@ -1,6 +1,8 @@
 // Converts arbitrary bytes as the program would: the input is "music.xm" in
 // a scratch directory on a memory file system, where the four output files
-// are written too. Standard output (warnings and the report) is discarded.
+// are written too. Then checks them as `varnel --check` would, which must end
+// as the conversion did. Standard output (warnings and the report) is
+// discarded.
 // The current directory is the scratch directory only while an input runs,
 // so that libFuzzer's relative corpus paths keep working.
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "driver.h"
+#include "song_check.h"
 
 namespace {
 
@@ -74,6 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* name : kOutputs) require(exists(name));
     } else {
         require(!result.error().message.empty());
+    }
+    // The check reads the same file and writes nothing; where the conversion
+    // stopped after loading, some problem stops the check's conversion too.
+    const auto checked = varnel::check_song("music.xm", stdout);
+    const bool loaded = varnel::load_module("music.xm").ok();
+    require(checked.ok() == loaded);
+    if (result) {
+        require(checked && checked.value() == result.value());
+    } else if (loaded) {
+        require(checked.value() == varnel::RunEnd::cannot_convert);
     }
     require(::fchdir(home_dir) == 0);
     return 0;
