@@ -413,10 +413,13 @@ TEST_F(AcmeRoundTrip, HandMadeSongs) {
     }
 }
 
-TEST_F(AcmeRoundTrip, SeededRandomSongs) {
-    constexpr unsigned kSongs = 300;
+// 300 seeds in four shards, which the test runner can run side by side.
+class AcmeRandomSongs : public AcmeRoundTrip, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(AcmeRandomSongs, Seeded) {
+    constexpr unsigned kSongs = 75;
     unsigned redrawn = 0;
-    for (unsigned seed = 1; seed <= kSongs; ++seed) {
+    for (unsigned seed = GetParam(); seed < GetParam() + kSongs; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         Outcome outcome;
@@ -430,6 +433,8 @@ TEST_F(AcmeRoundTrip, SeededRandomSongs) {
     // that are checked lean towards the sparse ones.
     EXPECT_LT(redrawn, kSongs / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstSeeds, AcmeRandomSongs, testing::Values(1u, 76u, 151u, 226u));
 
 // The songs in the examples folder, and any further XM files named in
 // VARNEL_ACME_SONGS (separated by colons), which lets the round trip be run
