@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (preset "fuzz") and runs each of them in turn for
-# the given number of seconds, one process at a time.
+# Builds the fuzz targets (preset "fuzz") and runs all of them at once for
+# the given number of seconds, a process each.
 #
 #   fuzz/run.sh SECONDS [TARGET...]     TARGET: parse_fuzzer, convert_fuzzer
 #
 # The corpus of each target grows in $FUZZ_WORK/corpus/TARGET (default
 # build/fuzz/work), seeded from modules written by make_seeds; inputs that
-# crash, leak or hang land in $FUZZ_WORK/artifacts/TARGET. Extra libFuzzer
-# flags can be given in $FUZZ_FLAGS. The exit status is non-zero when a
-# target found something.
+# crash, leak or hang land in $FUZZ_WORK/artifacts/TARGET, and each run's
+# output in $FUZZ_WORK/TARGET.log. Extra libFuzzer flags can be given in
+# $FUZZ_FLAGS. The exit status is non-zero when a target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,7 +30,10 @@ cmake --build --preset fuzz >/dev/null
 mkdir -p "$work/seeds"
 "$build/fuzz/make_seeds" "$work/seeds"
 
-status=0
+# The targets run side by side, one process each (libFuzzer's own loop is
+# single-threaded), so that a run takes SECONDS however many there are; each
+# one's output goes to its log, printed when all have ended.
+declare -A pids
 for target in "${targets[@]}"; do
   corpus=$work/corpus/$target
   artifacts=$work/artifacts/$target
@@ -40,10 +43,20 @@ for target in "${targets[@]}"; do
   # input must not need much memory; -max_len leaves room for files that
   # declare many patterns or instruments.
   # shellcheck disable=SC2086
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" ${FUZZ_FLAGS:-} \
-      "$corpus" "$work/seeds"; then
-    echo "== $target found a problem; see $artifacts" >&2
+      "$corpus" "$work/seeds" >"$work/$target.log" 2>&1 &
+  pids[$target]=$!
+done
+
+status=0
+for target in "${targets[@]}"; do
+  if wait "${pids[$target]}"; then
+    echo "== $target: nothing found ($work/$target.log)"
+    grep -E '^(Done|stat::)' "$work/$target.log" || true
+  else
+    echo "== $target found a problem; see $work/artifacts/$target and its log:" >&2
+    cat "$work/$target.log" >&2
     status=1
   fi
 done
