@@ -106,6 +106,32 @@ TEST(Check, ListsEveryProblemThenThePatternsAndTheReport) {
     EXPECT_EQ(written_files(dir), std::vector<std::string>{});
 }
 
+// The note one above each instrument's highest, on the row it is struck.
+TEST(Check, OutOfRangeNotesNameTheirInstrumentsHighestNote) {
+    struct Case {
+        std::uint8_t instrument, note;
+        std::string line;
+    };
+    const Case cases[] = {
+        {2, 94, "row 0x0: A-7 on instrument 2, whose highest note is G#7"},
+        {3, 83, "row 0x1: A#6 on instrument 3, whose highest note is A-6"},
+        {4, 70, "row 0x2: A-5 on instrument 4, whose highest note is G#5"},
+        {5, 96, "row 0x3: B-7 on instrument 5, whose highest note is G#5"},
+        {6, 23, "row 0x4: A#1 on instrument 6, whose highest note is A-1"},
+        {7, 24, "row 0x5: B-1 on instrument 7, whose highest note is A-1"},
+    };
+    Module m = empty_song(1, 6, {0});
+    std::string expected;
+    for (int r = 0; r < 6; ++r) {
+        m.patterns[0].at(r, 1, note(cases[r].note, cases[r].instrument));
+        expected += "Out-of-range note in pattern 0x0, channel 2, " + cases[r].line + "; it plays as a rest.\n";
+    }
+    const TempDir dir;
+    const RunOutput run = check(dir, m);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(problems_of(run.out), expected);
+}
+
 TEST(Check, SaysByHowMuchALimitIsPassed) {
     struct Case {
         const char* name;

@@ -20,24 +20,26 @@ struct EntryPlace {
     std::size_t row;
 };
 
-// The entry's instrument and note, or nothing for a rest: no note, or a
-// problem mended as a rest.
-Result<std::optional<std::uint8_t>> playable_note(const xm::XMInForce& sound, const EntryPlace& place,
-                                                  const ProblemSink& problems) {
+// A played note, or none for a rest.
+using PlayedNote = std::optional<std::uint8_t>;
+
+// What the entry plays: a rest for no note, and for a problem the sink lets
+// pass.
+Result<PlayedNote> playable_note(const xm::XMInForce& sound, const EntryPlace& place, const ProblemSink& problems) {
     const std::uint8_t instrument = sound.instrument;
     const std::uint8_t played = played_note(sound.note, instrument);
     if (instrument > kWaveforms.size()) {
         const InvalidInstrument problem{place.pattern, place.channel, place.event, place.row, instrument};
         if (auto taken = problems(problem); !taken) return taken.error();
-        return std::optional<std::uint8_t>();
+        return PlayedNote();
     }
-    if (played == 0) return std::optional<std::uint8_t>();
+    if (played == 0) return PlayedNote();
     if (instrument != 0 && out_of_range(played, instrument)) {
         const OutOfRangeNote problem{place.pattern, place.channel, place.event, place.row, sound.note, instrument};
         if (auto taken = problems(problem); !taken) return taken.error();
-        return std::optional<std::uint8_t>();
+        return PlayedNote();
     }
-    return std::optional<std::uint8_t>(played);
+    return PlayedNote(played);
 }
 
 // ", ${volume} + {waveform}, ${note index}" for one channel, added to `text`.
