@@ -2,7 +2,7 @@
 // sound player.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "driver.h"
