@@ -15,7 +15,8 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
-foreach(file bin/varnel share/man/man1/varnel.1 include/xmreader/xmreader.h)
+foreach(file bin/varnel bin/varnel-rom share/varnel/player/player.asm share/varnel/player/cart.asm
+             share/man/man1/varnel.1 include/xmreader/xmreader.h)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "${file} is not installed")
   endif()
@@ -23,6 +24,22 @@ endforeach()
 run("${prefix}/bin/varnel" --version)
 if(NOT out MATCHES "^varnel converter [0-9]+\\.[0-9]+\\.[0-9]+\n$")
   message(FATAL_ERROR "installed varnel --version printed: ${out}")
+endif()
+
+# varnel-rom runs from the prefix, with the installed player.
+run("${prefix}/bin/varnel-rom" --help)
+if(NOT out MATCHES "^Usage: varnel-rom")
+  message(FATAL_ERROR "installed varnel-rom --help printed: ${out}")
+endif()
+find_program(ACME acme NO_CACHE)
+if(ACME)
+  file(MAKE_DIRECTORY "${WORK_DIR}/rom")
+  execute_process(COMMAND "${prefix}/bin/varnel-rom" "${DEMO_SONG}" demo.bin WORKING_DIRECTORY "${WORK_DIR}/rom"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(SIZE "${WORK_DIR}/rom/demo.bin" size)
+  if(NOT status EQUAL 0 OR NOT size EQUAL 4096)
+    message(FATAL_ERROR "installed varnel-rom failed (${status}):\n${out}${err}")
+  endif()
 endif()
 
 find_program(GROFF groff)
