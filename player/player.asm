@@ -27,9 +27,12 @@
 ;   black.
 ; - Song. The frame is cut into slots of SLOT samples, X counting them down.
 ;   Between two slots the tick clock advances by a slot's share of a tick,
-;   and one piece of the work of starting an event is done, if one is
-;   pending: read it, set up channel 1, set up channel 2. A piece is only
-;   started when the schedule isn't behind, and never just before VSYNC.
+;   and, if the schedule isn't behind, one piece of the work of starting an
+;   event is done: read it, set up channel 1, set up channel 2. A piece
+;   takes the place of the slot's first sample, which is owed and played at
+;   once at the start of a later slot with no piece to do; so the pieces
+;   don't push the schedule far behind, and every frame plays its samples.
+;   Nothing of this happens just before VSYNC.
 ;
 ; The pattern stream, as varnel writes it: per event a duration byte (bits
 ; 7-2: ticks - 1; bit 0: channel 1 unchanged; bit 1: channel 2 unchanged),
@@ -83,10 +86,11 @@ SLOTS           = WORK_SLOTS + 2
 VS_MARGIN       = 70
 P_VS_ON         = 3 * CYCLES_PER_LINE - (VS_ON_LEN - 1) * P_SAMPLE
 P_VS_OFF        = FRAME_CYCLES - (FRAME_SAMPLES - 2) * P_SAMPLE - P_VS_ON
-; After the re-arm at a VSYNC boundary, a count of at least the limit means
-; there is still time to wait for the line (the WSYNC write comes 9 cycles
-; after the re-arm, and must come before the line starts); otherwise VSYNC
-; is switched at once, still within the right line.
+; After the re-arm at a VSYNC boundary, a count not below the limit (as a
+; signed difference: the count may have wrapped) means there is still time
+; to wait for the line: the WSYNC write comes 9 cycles after the re-arm and
+; must come before the line starts. Otherwise the boundary was met late, and
+; VSYNC is switched at once, still within the right line.
 !macro vs_k .p { !byte .p - VS_DELAY - TIMER_LAG - 1 }
 WSYNC_DELAY     = 21            ; from reading the count to the WSYNC write
 !macro vs_limit .p { !byte .p - VS_DELAY - TIMER_LAG - 1 - VS_MARGIN + WSYNC_DELAY + 1 }
@@ -114,6 +118,7 @@ K_DONE          = P_SAMPLE - 8 - TIMER_LAG - 1
 ; slot, a tick each time it carries (24 bits for the slowest tempos, where
 ; 16 would miss the tempo by more than 0.5 %).
 TICK_SCALE      = 2.5 * CPU_HZ / BPM / FRAME_CYCLES * SLOTS    ; slots per tick
+        !if TICK_SCALE < 2 { !error "BPM ", BPM, " is faster than the player can play: give the song a default BPM from 1 to 255" }
 !if 65536 / TICK_SCALE < 200 {
 TICK_BYTES      = 3
 TICK_INC        = int(16777216 / TICK_SCALE + 0.5)
