@@ -85,6 +85,19 @@ RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args, c
     return run_program(dir, VARNEL_BINARY, args, "", out_path);
 }
 
+std::optional<fs::path> find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return std::nullopt;
+    std::istringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) continue;
+        const fs::path candidate = fs::path(dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
 RunOutput convert(const TempDir& dir, const Module& module) {
     dir.write("music.xm", write_xm(module));
     return run_varnel(dir, {});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ RunOutput run_program(const TempDir& dir, const std::string& program, const std:
 // Runs varnel with the arguments in `dir` as its current directory. Its
 // standard output goes to `out_path` instead when one is given.
 RunOutput run_varnel(const TempDir& dir, const std::vector<std::string>& args, const std::string& out_path = "");
+
+// A program on PATH, if there is one.
+std::optional<std::filesystem::path> find_program(const std::string& name);
 
 // Writes the module as "music.xm" into `dir` and converts it.
 RunOutput convert(const TempDir& dir, const Module& module);

@@ -49,18 +49,7 @@ std::map<std::string, std::uint32_t> parse_symbols(const std::string& text) {
 
 }  // namespace
 
-std::optional<fs::path> find_acme() {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::nullopt;
-    std::istringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        const fs::path candidate = fs::path(dir) / "acme";
-        if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
+std::optional<fs::path> find_acme() { return xmtest::find_program("acme"); }
 
 std::uint32_t Assembly::symbol(const std::string& name) const {
     const auto it = symbols.find(name);

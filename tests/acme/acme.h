@@ -1,6 +1,8 @@
 // Runs the ACME cross-assembler on the converter's output files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -34,6 +36,17 @@ struct Assembly {
 // Assembles a wrapper that puts a stand-in player of kPlayerBytes at
 // kImageStart and includes "def.h", "music.asm" and `note_table` from `dir`.
 Assembly assemble(const std::filesystem::path& acme, const xmtest::TempDir& dir, const std::string& note_table);
+
+// A test that needs acme: skipped where it isn't installed.
+class WithAcme : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto found = find_acme();
+        if (!found) GTEST_SKIP() << "acme is not installed";
+        acme = *found;
+    }
+    std::filesystem::path acme;
+};
 
 // Assembles varnel's own player with the song in `dir` into a cartridge
 // image (player/cart.asm), for PAL machines or NTSC ones.

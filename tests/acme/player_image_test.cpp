@@ -92,15 +92,7 @@ bool is_rotation(const Bits& a, const Bits& b) {
     return false;
 }
 
-class PlayerImage : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto found = find_acme();
-        if (!found) GTEST_SKIP() << "acme is not installed";
-        acme = *found;
-    }
-    std::filesystem::path acme;
-};
+using PlayerImage = WithAcme;
 
 TEST_F(PlayerImage, WaveformTablesHoldTheTiasPatterns) {
     xmtest::Module song;

@@ -267,15 +267,7 @@ Outcome round_trip(const std::filesystem::path& acme, const xmtest::Bytes& song)
     return Outcome::checked;
 }
 
-class AcmeRoundTrip : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto found = find_acme();
-        if (!found) GTEST_SKIP() << "acme is not installed";
-        acme = *found;
-    }
-    std::filesystem::path acme;
-};
+using AcmeRoundTrip = WithAcme;
 
 Cell only_volume(std::uint8_t volume) { return Cell{std::nullopt, std::nullopt, volume, std::nullopt, std::nullopt}; }
 Cell only_instrument(std::uint8_t k) { return Cell{std::nullopt, k, std::nullopt, std::nullopt, std::nullopt}; }

@@ -17,19 +17,6 @@ const char* name_of(Standard standard) { return standard == Standard::pal ? "PAL
 
 double rate_of(Standard standard) { return standard == Standard::pal ? kPalRate : kNtscRate; }
 
-std::optional<fs::path> find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::nullopt;
-    std::istringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        const fs::path candidate = fs::path(dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
-
 xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<std::string>& args,
                                  const std::string& environment) {
     return xmtest::run_program(dir, VARNEL_ROM, args, environment);

@@ -13,9 +13,6 @@ namespace playertest {
 enum class Standard { ntsc, pal };
 const char* name_of(Standard standard);
 
-// A program on PATH, if there is one.
-std::optional<std::filesystem::path> find_program(const std::string& name);
-
 // Runs varnel-rom in `dir` with the arguments.
 xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<std::string>& args,
                                  const std::string& environment = "");

@@ -52,7 +52,7 @@ std::set<std::string> names_in(const fs::path& dir) {
 class VarnelRom : public testing::Test {
 protected:
     void SetUp() override {
-        if (!find_program("acme")) GTEST_SKIP() << "acme is not installed";
+        if (!xmtest::find_program("acme")) GTEST_SKIP() << "acme is not installed";
     }
 };
 
@@ -132,7 +132,7 @@ TEST_F(VarnelRom, AMissingAssemblerIsNamedWithHowToInstallIt) {
     // A PATH with the tools the script needs, but no acme.
     const TempDir tools;
     for (const char* tool : {"bash", "dirname", "basename", "realpath", "mktemp", "rm", "cp", "cat"}) {
-        const auto found = find_program(tool);
+        const auto found = xmtest::find_program(tool);
         ASSERT_TRUE(found) << tool;
         fs::create_symlink(*found, tools / tool);
     }

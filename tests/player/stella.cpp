@@ -33,7 +33,7 @@ xmtest::RunOutput run_stella(const xmtest::TempDir& dir, const fs::path& image, 
 
 }  // namespace
 
-bool stella_available() { return find_program("stella") && find_program("xvfb-run"); }
+bool stella_available() { return xmtest::find_program("stella") && xmtest::find_program("xvfb-run"); }
 
 Recording record(const fs::path& image, double seconds) {
     const xmtest::TempDir dir;

@@ -120,7 +120,7 @@ class StellaPlayer : public testing::TestWithParam<Standard> {
 protected:
     void SetUp() override {
         if (!stella_available()) GTEST_SKIP() << "stella or xvfb-run is not installed";
-        if (!find_program("acme")) GTEST_SKIP() << "acme is not installed";
+        if (!xmtest::find_program("acme")) GTEST_SKIP() << "acme is not installed";
     }
 };
 
