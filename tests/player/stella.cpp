@@ -39,7 +39,8 @@ Recording record(const fs::path& image, double seconds) {
     const xmtest::TempDir dir;
     const xmtest::RunOutput run =
         run_stella(dir, image, seconds,
-                   {"-video", "software", "-audio.enabled", "1", "-audio.sample_rate", "44100", "-audio.stereo", "1"},
+                   {"-video", "software", "-vsync", "0", "-tia.zoom", "1", "-tv.filter", "0", "-uimessages", "0",
+                    "-audio.enabled", "1", "-audio.sample_rate", "44100", "-audio.stereo", "1"},
                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw");
     Recording recording;
     recording.log = run.out + run.err;

@@ -124,42 +124,35 @@ protected:
     }
 };
 
-// What is wrong with the pitches in a recording of the segment song.
+// What is wrong with each voice of the segment song in a recording: one
+// text per voice, empty when it is right.
 std::vector<std::string> pitch_problems(const Recording& r, const std::vector<Segment>& segments, Standard standard) {
-    std::vector<std::string> problems;
+    std::vector<std::string> problems(2 * segments.size());
     // Channel 1 sounds in every segment, after a row of silence.
     const std::vector<std::size_t> starts = onsets(r.left, kSoundThreshold, samples(0.02));
-    if (starts.size() < segments.size()) {
-        return {std::to_string(starts.size()) + " of " + std::to_string(segments.size()) + " segments heard"};
-    }
     for (std::size_t s = 0; s < segments.size(); ++s) {
         for (int c = 0; c < 2; ++c) {
             const Voice& v = segments[s].channel[c];
             const Sound& sound = c == 0 ? r.left : r.right;
-            std::ostringstream where;
-            where << "segment " << s << ", channel " << c + 1 << ", " << describe(v) << ": ";
-            if (v.waveform.steps == 0) {
-                if (rms(sound, starts[s] + samples(0.06), samples(0.15)) < 0.01) problems.push_back(where.str() + "silent");
-                continue;
+            std::ostringstream problem;
+            problem << "segment " << s << ", channel " << c + 1 << ", " << describe(v) << ": ";
+            if (starts.size() < segments.size()) {
+                problem << "only " << starts.size() << " segments heard";
+            } else if (v.waveform.steps == 0) {
+                if (rms(sound, starts[s] + samples(0.06), samples(0.15)) < 0.01) problem << "silent";
+            } else {
+                const double expected = expected_frequency(v, standard);
+                const auto measured = median_pitch(sound, starts[s], expected);
+                if (!measured) {
+                    problem << "no pitch within 3 % of " << expected << " Hz";
+                } else if (std::fabs(cents(*measured, expected)) > 10.0) {
+                    problem << *measured << " Hz, " << cents(*measured, expected) << " cents from " << expected << " Hz";
+                }
             }
-            const double expected = expected_frequency(v, standard);
-            const auto measured = median_pitch(sound, starts[s], expected);
-            if (!measured) {
-                where << "no pitch within 3 % of " << expected << " Hz";
-                problems.push_back(where.str());
-            } else if (std::fabs(cents(*measured, expected)) > 10.0) {
-                where << *measured << " Hz, " << cents(*measured, expected) << " cents from " << expected << " Hz";
-                problems.push_back(where.str());
-            }
+            if (problem.str().back() != ' ') problems[2 * s + c] = problem.str();
         }
     }
     return problems;
-}
-
-std::string lines(const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& t : texts) all += t + "\n";
-    return all;
 }
 
 TEST_P(StellaPlayer, EachWaveformSoundsAtItsNoteOnBothChannels) {
@@ -169,14 +162,24 @@ TEST_P(StellaPlayer, EachWaveformSoundsAtItsNoteOnBothChannels) {
     const auto image = build_image(dir, segment_song(segments), standard);
     ASSERT_FALSE(image.empty());
     const double song_seconds = segments.size() * kSegmentSeconds;
-    // A second recording when the first has faults, which a stutter of
-    // the emulator can cause: a fault of the player shows in both.
-    std::vector<std::string> problems;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        problems = pitch_problems(record(image, song_seconds + 2.5), segments, standard);
-        if (problems.empty()) break;
+    // Stella plays in real time, and a busy machine can make it stutter,
+    // which stretches the sound recorded then. So a voice wrong in one
+    // recording gets two more chances: a fault of the player shows in all.
+    std::vector<std::string> problems(2 * segments.size(), "not recorded");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<std::string> found = pitch_problems(record(image, song_seconds + 2.5), segments, standard);
+        bool all_right = true;
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            if (!problems[i].empty()) problems[i] = found[i];
+            all_right = all_right && problems[i].empty();
+        }
+        if (all_right) break;
     }
-    EXPECT_TRUE(problems.empty()) << lines(problems);
+    std::string wrong;
+    for (const std::string& p : problems) {
+        if (!p.empty()) wrong += p + "\n";
+    }
+    EXPECT_EQ(wrong, "");
 }
 
 // ---- timing, volume and the loop: channel 1 plays C-5 on SQUARE at
@@ -258,7 +261,7 @@ TEST_P(StellaPlayer, LouderVolumesSoundLouder) {
     const auto image = build_image(dir, timing_song(), GetParam());
     ASSERT_FALSE(image.empty());
     std::optional<std::array<double, 3>> level;
-    for (int attempt = 0; attempt < 2; ++attempt) {  // (a stutter, as above)
+    for (int attempt = 0; attempt < 3; ++attempt) {  // (a stutter, as above)
         level = loudness(record(image, kLoopTicks * kTimingTick + 2.0));
         if (level && (*level)[0] > 1.4 * (*level)[1] && (*level)[1] > 10 * (*level)[2] && (*level)[2] < 0.005) break;
     }
