@@ -270,8 +270,10 @@ slot    clc
         bcc +
         dec ticks
         bpl +
-        lda #3                  ; the event is over: start the next one
-        sta pending
+        lda pending             ; the event is over: start the next one, once
+        bne +                   ; the last one is all set up (until then the
+        lda #3                  ; ticks count on below 0, and the next event
+        sta pending             ; is that much shorter: the song keeps time)
 +       dec fslot
         bpl +
         lda #SLOTS - 1
@@ -335,13 +337,7 @@ work    beq .go                 ; (Y = 2)
         cmp pend
         lda ptr + 1
         sbc pend + 1
-        bcs .next
-        jsr next_byte
-        sta event
-        lsr
-        lsr
-        sta ticks
-        bpl .done
+        bcc .event
 .next   inc pending
         ldx seqpos
         lda sequence,x
@@ -358,6 +354,14 @@ work    beq .go                 ; (Y = 2)
         jsr pattern_at          ; it ends where the next one starts
         sta pend + 1
         sty pend
+        jmp .done
+.event  jsr next_byte
+        sta event
+        lsr
+        lsr
+        sec                     ; ticks: the event's, less 1, less those
+        adc ticks               ; that went by since its start was due
+        sta ticks
 ; The piece is done, well after the slot's first boundary: re-armed for the
 ; next, in place of the sample owed.
 .done   lda INTIM
