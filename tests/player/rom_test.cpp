@@ -145,6 +145,16 @@ TEST_F(VarnelRom, AMissingAssemblerIsNamedWithHowToInstallIt) {
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"tune.xm"});
 }
 
+TEST_F(VarnelRom, TheImageNeverReplacesTheSong) {
+    const TempDir dir;
+    const std::string song = "tune.xm";
+    dir.write(song, xmtest::write_xm(small_song()));
+    const RunOutput run = run_varnel_rom(dir, {song, "./" + song});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the image would replace the song itself"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read(song).size(), xmtest::write_xm(small_song()).size());
+}
+
 TEST_F(VarnelRom, WrongArgumentsShowTheUsage) {
     const TempDir dir;
     for (const auto& args : {std::vector<std::string>{}, {"a.xm", "a.bin", "more"}, {"--ntsc", "a.xm"}}) {
