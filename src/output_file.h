@@ -13,7 +13,8 @@ namespace varnel {
 
 class OutputFile {
 public:
-    // Creates the file, or empties it if it exists.
+    // Creates the file, or opens it to be written over if it exists; closed
+    // or dropped, it holds exactly what was written.
     static Result<OutputFile> create(const std::string& name);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -31,6 +32,8 @@ public:
 private:
     OutputFile(std::string name, std::FILE* file) : name_(std::move(name)), file_(file) {}
     Fatal failure(const char* what, int error) const;
+    // Ends a flushed file where its writes end; false with errno on failure.
+    static bool cut_to_written(std::FILE* file);
 
     std::string name_;
     std::FILE* file_;

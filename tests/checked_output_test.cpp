@@ -151,6 +151,29 @@ TEST(CheckedOutput, StandardOutputOnAFullDevice) {
     }
 }
 
+// Files of an earlier, longer run are written over and end where this
+// run's text ends, whether it completes or stops at a pattern it can't take.
+TEST(CheckedOutput, RewrittenFilesHoldOnlyThisRun) {
+    Module long_pattern = small_song();
+    long_pattern.patterns[0].rows = 128;
+    for (int r = 0; r < 128; ++r) long_pattern.patterns[0].at(r, 0, note(49 + r % 2)).at(r, 1, note(37 + r % 2));
+    const std::pair<const char*, Module> songs[] = {{"complete", small_song()}, {"stops", long_pattern}};
+    for (const auto& [name, song] : songs) {
+        SCOPED_TRACE(name);
+        TempDir fresh, used;
+        const RunOutput expected = convert(fresh, song);
+        for (const std::string& file : kOutputs) used.write(file, std::string(20000, 'x'));
+        const RunOutput run = convert(used, song);
+        EXPECT_EQ(run.status, expected.status);
+        EXPECT_EQ(run.out, expected.out);
+        for (const std::string& file : kOutputs) {
+            if (fresh.exists(file)) {
+                EXPECT_EQ(used.read(file), fresh.read(file)) << file;
+            }
+        }
+    }
+}
+
 struct FileState {
     std::string content;
     fs::file_time_type modified;
