@@ -272,30 +272,88 @@ TEST_P(StellaPlayer, LouderVolumesSoundLouder) {
     EXPECT_LT(v0, 0.005) << "volume 0 is silence";
 }
 
+// ---- the busiest a song gets: at 255 BPM and a tick a row, an event every
+// tick with both channels changed, a new pattern every 16 ticks. Channel 1
+// plays C-5 on SQUARE every other tick; channel 2 changes waveform and
+// note every tick, POLY9 (the longest table) among them.
+constexpr double kBusyTick = 2.5 / 255;
+constexpr int kBusyPatterns = 4;
+constexpr int kBusyRows = 16;
+
+Module busy_song() {
+    Module song;
+    song.tempo = 1;
+    song.bpm = 255;
+    song.patterns.resize(kBusyPatterns);
+    song.order.clear();
+    const std::uint8_t second[][2] = {{49, 2}, {37, 3}, {40, 4}, {44, 5}, {30, 6}, {25, 7}, {61, 1}};
+    for (int p = 0; p < kBusyPatterns; ++p) {
+        song.order.push_back(static_cast<std::uint8_t>(p));
+        song.patterns[p].rows = kBusyRows;
+        for (int r = 0; r < kBusyRows; ++r) {
+            song.patterns[p].at(r, 0, r % 2 == 0 ? note(61, 1, 0x50) : note(kKeyOff));
+            const auto& [n, instrument] = second[(p * kBusyRows + r) % 7];
+            song.patterns[p].at(r, 1, note(n, instrument, 0x40));
+        }
+    }
+    return song;
+}
+
+TEST_P(StellaPlayer, ABusySongKeepsTheTrackersTimeline) {
+    const Standard standard = GetParam();
+    const int frame_lines = standard == Standard::pal ? 312 : 262;
+    const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
+    const TempDir dir;
+    const auto image = build_image(dir, busy_song(), standard);
+    ASSERT_FALSE(image.empty());
+    constexpr int kLoopTicks = kBusyPatterns * kBusyRows;
+    constexpr int kLoops = 3;
+    const std::vector<RegisterWrite> writes = register_writes(image, "AUDV0", kLoops * kLoopTicks * kBusyTick + 2.0);
+    // A note starts where channel 1 sounds after a rest of about a tick.
+    std::vector<double> heard;
+    double last_sound = -1e12;
+    for (const RegisterWrite& w : writes) {
+        if (w.value == 0) continue;
+        const double t = cycles_at(w, frame_lines) / cpu_hz;
+        if (t - last_sound > 0.6 * kBusyTick) heard.push_back(t);
+        last_sound = t;
+    }
+    ASSERT_GE(heard.size(), static_cast<std::size_t>(kLoops * kLoopTicks / 2)) << "notes heard";
+    for (std::size_t i = 0; i < kLoops * kLoopTicks / 2; ++i) {
+        EXPECT_NEAR(heard[i] - heard[0], 2.0 * i * kBusyTick, kBusyTick) << "note " << i;
+        if (HasFailure()) return;
+    }
+}
+
 // ---- the picture: every frame has the standard's line count, with VSYNC
 // on from the start of its last 3 lines (Stella numbers a frame's lines
-// from the end of VSYNC).
+// from the end of VSYNC), whether the song is calm or as busy as can be.
 TEST_P(StellaPlayer, FramesAreStable) {
     const Standard standard = GetParam();
     const int lines = standard == Standard::pal ? 312 : 262;
-    const TempDir dir;
-    const auto image = build_image(dir, segment_song(pitch_segments()), standard);
-    ASSERT_FALSE(image.empty());
-    const std::vector<RegisterWrite> writes = register_writes(image, "VSYNC", 4.0);
-    ASSERT_GT(writes.size(), 100u) << "too few VSYNC writes";
-    // The first frames are the emulator's and the player's start.
-    for (std::size_t i = 10; i + 1 < writes.size(); i += 1) {
-        const RegisterWrite& w = writes[i];
-        const RegisterWrite& next = writes[i + 1];
-        if (w.value & 2) {
-            EXPECT_EQ(w.line, lines - 3) << "VSYNC on, frame " << w.frame;
-            EXPECT_EQ(next.value & 2, 0u) << "VSYNC on twice, frame " << w.frame;
-            EXPECT_EQ(next.frame, w.frame + 1) << "frame " << w.frame;
-        } else {
-            EXPECT_EQ(w.line, 0) << "VSYNC off, frame " << w.frame;
-            EXPECT_NE(next.value & 2, 0u) << "VSYNC off twice, frame " << w.frame;
+    const std::pair<const char*, Module> songs[] = {{"segments", segment_song(pitch_segments())},
+                                                    {"busy", busy_song()}};
+    for (const auto& [name, song] : songs) {
+        SCOPED_TRACE(name);
+        const TempDir dir;
+        const auto image = build_image(dir, song, standard);
+        ASSERT_FALSE(image.empty());
+        const std::vector<RegisterWrite> writes = register_writes(image, "VSYNC", 4.0);
+        ASSERT_GT(writes.size(), 100u) << "too few VSYNC writes";
+        // The first frames are the emulator's and the player's start.
+        for (std::size_t i = 10; i + 1 < writes.size(); i += 1) {
+            const RegisterWrite& w = writes[i];
+            const RegisterWrite& next = writes[i + 1];
+            if (w.value & 2) {
+                EXPECT_EQ(w.line, lines - 3) << "VSYNC on, frame " << w.frame;
+                EXPECT_EQ(next.value & 2, 0u) << "VSYNC on twice, frame " << w.frame;
+                EXPECT_EQ(next.frame, w.frame + 1) << "frame " << w.frame;
+            } else {
+                EXPECT_EQ(w.line, 0) << "VSYNC off, frame " << w.frame;
+                EXPECT_NE(next.value & 2, 0u) << "VSYNC off twice, frame " << w.frame;
+            }
+            if (HasFailure()) return;
         }
-        if (HasFailure()) return;
     }
 }
 
