@@ -36,8 +36,6 @@ gen="$build/bench/varnel_gen_module"
 "$gen" --channels 64 --rows 255 --patterns 127 "$work/patterns127.xm"
 "$gen" --small "$work/small.xm"
 "$gen" --small --sample-mb 200 "$work/samples.xm"
-mkdir "$work/out"
-cd "$work/out"
 
 # Each case: a name and its command. Every round runs all of them once, so
 # that a slow moment of the machine spreads over all cases alike.
@@ -54,11 +52,15 @@ cases=(
   "small|$varnel $work/small.xm"
   "trivial|${TRIVIAL:-$build/bench/varnel_trivial}"
 )
+# Each case writes its files into a folder of its own: a case that wrote
+# over another's would pay for cutting down that case's larger files.
+for c in "${cases[@]}"; do mkdir "$work/out-${c%%|*}"; done
 cat "$work"/*.xm >/dev/null  # into the page cache
-for c in "${cases[@]}"; do $work/measure ${c#*|} >/dev/null; done  # warm-up
+for c in "${cases[@]}"; do (cd "$work/out-${c%%|*}" && $work/measure ${c#*|} >/dev/null); done  # warm-up
 for ((i = 0; i < rounds; i++)); do
   for c in "${cases[@]}"; do
     name=${c%%|*}
+    cd "$work/out-$name"
     if [ "$name" = xmp ]; then
       # The time of the xmp_load_module call alone, as the program prints it.
       "$work/xmp_load" "$work/large.xm" >>"$work/xmp.ms"

@@ -1,7 +1,6 @@
 #include "notetables/note_table.h"
 
 #include <cctype>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,11 @@ std::string comment_name(std::uint8_t note) {
     return name;
 }
 
-// The div as the shortest decimal that reads back: 2, 7.5, 15.5, 232.5.
-std::string div_text(std::uint16_t doubled_div) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, doubled_div * 0.5).ptr;
-    return std::string(buffer, end);
+// The div as the shortest decimal that reads back: 2, 7.5, 15.5, 232.5;
+// the div is a whole number or a half more than one.
+void append_div(std::string& text, std::uint16_t doubled_div) {
+    text += std::to_string(doubled_div / 2);
+    if (doubled_div % 2 != 0) text += ".5";
 }
 
 std::vector<TableRow> table_rows(const NoteDivMap& note_div, double rate) {
@@ -51,7 +50,13 @@ std::string block(const char* label, char byte_operator, const std::vector<Table
     for (const TableRow& row : rows) {
         text += "\t!byte ";
         text += byte_operator;
-        text += "$" + hex(row.value) + "\t; " + row.name + ", div" + div_text(row.doubled_div) + "\n";
+        text += '$';
+        append_hex(text, row.value);
+        text += "\t; ";
+        text += row.name;
+        text += ", div";
+        append_div(text, row.doubled_div);
+        text += '\n';
     }
     return text;
 }
