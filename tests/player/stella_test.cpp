@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -214,26 +215,31 @@ double cycles_at(const RegisterWrite& w, int frame_lines) {
     return (double(w.frame) * frame_lines + w.line) * 76.0 + w.cycle;
 }
 
-TEST_P(StellaPlayer, EventsKeepTheTrackersTimelineAndTheSongLoops) {
-    const Standard standard = GetParam();
+// When channel 1's notes start, in seconds of emulated time, from its level
+// writes while the image plays for `seconds`: a note starts where the
+// channel turns from silence (no level but 0 for over `rest` seconds) to
+// its volume.
+std::vector<double> note_starts(const std::filesystem::path& image, Standard standard, double seconds,
+                                double rest) {
     const int frame_lines = standard == Standard::pal ? 312 : 262;
     const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
-    const TempDir dir;
-    const auto image = build_image(dir, timing_song(), standard);
-    ASSERT_FALSE(image.empty());
-    constexpr int kLoops = 3;
-    const std::vector<RegisterWrite> writes = register_writes(image, "AUDV0", kLoops * kLoopTicks * kTimingTick + 2.0);
-
-    // A note starts where channel 1 turns from silence (no level but 0 for
-    // a while) to its volume.
     std::vector<double> heard;
     double last_sound = -1e12;
-    for (const RegisterWrite& w : writes) {
+    for (const RegisterWrite& w : register_writes(image, "AUDV0", seconds)) {
         if (w.value == 0) continue;
         const double t = cycles_at(w, frame_lines) / cpu_hz;
-        if (t - last_sound > 0.02) heard.push_back(t);
+        if (t - last_sound > rest) heard.push_back(t);
         last_sound = t;
     }
+    return heard;
+}
+
+TEST_P(StellaPlayer, EventsKeepTheTrackersTimelineAndTheSongLoops) {
+    const TempDir dir;
+    const auto image = build_image(dir, timing_song(), GetParam());
+    ASSERT_FALSE(image.empty());
+    constexpr int kLoops = 3;
+    const std::vector<double> heard = note_starts(image, GetParam(), kLoops * kLoopTicks * kTimingTick + 2.0, 0.02);
     ASSERT_GE(heard.size(), 4u * kLoops) << "notes heard";
     // Every sounding note, loop after loop, starts within a tick of the
     // tracker's timeline after the first; the one at volume 0 is not heard.
@@ -300,24 +306,14 @@ Module busy_song() {
 }
 
 TEST_P(StellaPlayer, ABusySongKeepsTheTrackersTimeline) {
-    const Standard standard = GetParam();
-    const int frame_lines = standard == Standard::pal ? 312 : 262;
-    const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
     const TempDir dir;
-    const auto image = build_image(dir, busy_song(), standard);
+    const auto image = build_image(dir, busy_song(), GetParam());
     ASSERT_FALSE(image.empty());
     constexpr int kLoopTicks = kBusyPatterns * kBusyRows;
     constexpr int kLoops = 3;
-    const std::vector<RegisterWrite> writes = register_writes(image, "AUDV0", kLoops * kLoopTicks * kBusyTick + 2.0);
-    // A note starts where channel 1 sounds after a rest of about a tick.
-    std::vector<double> heard;
-    double last_sound = -1e12;
-    for (const RegisterWrite& w : writes) {
-        if (w.value == 0) continue;
-        const double t = cycles_at(w, frame_lines) / cpu_hz;
-        if (t - last_sound > 0.6 * kBusyTick) heard.push_back(t);
-        last_sound = t;
-    }
+    // Channel 1's rests last a tick.
+    const std::vector<double> heard =
+        note_starts(image, GetParam(), kLoops * kLoopTicks * kBusyTick + 2.0, 0.6 * kBusyTick);
     ASSERT_GE(heard.size(), static_cast<std::size_t>(kLoops * kLoopTicks / 2)) << "notes heard";
     for (std::size_t i = 0; i < kLoops * kLoopTicks / 2; ++i) {
         EXPECT_NEAR(heard[i] - heard[0], 2.0 * i * kBusyTick, kBusyTick) << "note " << i;
