@@ -63,12 +63,7 @@ Status OutputFile::close() {
     if (file_ == nullptr) return {};
     std::FILE* file = file_;
     file_ = nullptr;
-    if (std::fflush(file) != 0) {
-        const int error = errno;
-        std::fclose(file);
-        return failure("write", error);
-    }
-    if (!cut_to_written(file)) {
+    if (std::fflush(file) != 0 || !cut_to_written(file)) {
         const int error = errno;
         std::fclose(file);
         return failure("write", error);
