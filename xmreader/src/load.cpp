@@ -39,8 +39,9 @@ Result<XModule, XMLoadError> XModule::load(const std::string& path) {
         ~FileCloser() { ::close(fd); }
     } closer{fd};
 
+    // The size of the file that is open, whatever the path names by now.
     struct stat metadata {};
-    if (::stat(path.c_str(), &metadata) != 0) {
+    if (::fstat(fd, &metadata) != 0) {
         const std::string reason = error_reason(errno);
         return XMLoadError{XMParseError{path + ": Couldn't read metadata: " + reason}};
     }
