@@ -58,8 +58,8 @@ private:
         const InstrumentPlace place{p.instrument, p.pattern, p.channel};
         if (!listed_.insert(place).second) return;
         lines_.push_back("Invalid instrument " + dec(p.instrument) + " in pattern " + hex0x(p.pattern) + ", channel " +
-                         dec(p.channel) + ": " + entries_text(instruments_.at(place)) +
-                         " (instruments 1 to 7 exist).");
+                         dec(p.channel) + ": " + entries_text(instruments_.at(place)) + " (" +
+                         instruments_that_exist() + ").");
     }
     void add(const OutOfRangeNote& p) {
         lines_.push_back("Out-of-range note in pattern " + hex0x(p.pattern) + ", channel " + dec(p.channel) +
@@ -72,13 +72,12 @@ private:
                          dec(p.bytes - kMaxBlockBytes) + " more than " + dec(kMaxBlockBytes) + ".");
     }
     void add(const TooManyPatterns& p) {
-        lines_.push_back("More than 254 patterns used: " + excess_text(p.used, kMaxPatterns));
+        lines_.push_back(too_many_patterns_text() + ": " + excess_text(p.used, kMaxPatterns));
     }
     void add(const TooManyPitches&) {
         if (pitches_listed_) return;
         pitches_listed_ = true;
-        lines_.push_back("More than 256 note table entries needed: " +
-                         excess_text(note_div_.pitches(), NoteDivMap::kCapacity));
+        lines_.push_back(too_many_pitches_text() + ": " + excess_text(note_div_.pitches(), kMaxPitches));
     }
     // An empty order list, a pattern without rows, an event the player can't
     // time: as the conversion says it.
@@ -95,7 +94,7 @@ private:
 };
 
 void print_table(const xm::XModule& module, const std::vector<Block>& blocks, std::FILE* out) {
-    std::fprintf(out, "pattern  label   rows  events  bytes of 255\n");
+    std::fprintf(out, "pattern  label   rows  events  bytes of %" PRIu64 "\n", kMaxBlockBytes);
     Block total{0, 0, 0, 0};
     for (const Block& block : blocks) {
         const bool stored = block.pattern < module.patterns.size();
@@ -151,8 +150,7 @@ Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     const auto fits = report_size(module.value(), patterns_total(f.blocks), f.note_div, out, listed_already);
     if (!fits) return fits.error();
 
-    const bool stops = std::any_of(f.problems.begin(), f.problems.end(),
-                                   [](const Problem& p) { return !std::holds_alternative<OutOfRangeNote>(p); });
+    const bool stops = std::any_of(f.problems.begin(), f.problems.end(), stops_conversion);
     if (stops) return RunEnd::cannot_convert;
     return fits.value() ? RunEnd::fits : RunEnd::too_large;
 }

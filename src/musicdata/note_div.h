@@ -8,6 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "musicdata/limits.h"
+#include "musicdata/waveforms.h"
+
 namespace varnel {
 
 // Rate constants of the note value: they stand in the ratio of the NTSC and
@@ -38,13 +41,13 @@ public:
         std::uint16_t doubled_div;
         std::uint8_t index;
     };
-    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kCapacity = kMaxPitches;
 
     // Holds the rest entry (0, 0) with index 0.
     NoteDivMap();
 
     // The index of the note on a waveform, added on first use; empty when a
-    // new pitch would need a 257th entry.
+    // new pitch finds no room.
     std::optional<std::uint8_t> note_index(std::uint8_t note, std::size_t waveform);
 
     // All entries, in note index order.
@@ -59,7 +62,7 @@ private:
     // kRefused when it found no room. Waveforms with equal divs share their
     // number.
     static constexpr std::uint16_t kRefused = 0xFFFF;
-    std::array<std::array<std::uint16_t, 7>, 256> entry_numbers_{};
+    std::array<std::array<std::uint16_t, kWaveforms.size()>, 256> entry_numbers_{};
     std::size_t refused_ = 0;
 };
 

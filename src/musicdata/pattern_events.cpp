@@ -1,13 +1,13 @@
 #include "pattern_events.h"
 
-#include "musicdata/problems.h"
+#include "musicdata/limits.h"
 
 namespace varnel {
 
 namespace {
 
 // Rows merge into the running event while neither channel's note, volume or
-// instrument changes and the event stays within 63 ticks.
+// instrument changes and the event stays within the longest an event can be.
 std::vector<Event> build_events(const std::vector<ChannelRow> (&rows)[2], const std::vector<std::uint8_t>& tempos) {
     std::vector<Event> events;
     if (tempos.empty()) return events;
@@ -29,7 +29,7 @@ std::vector<Event> build_events(const std::vector<ChannelRow> (&rows)[2], const 
 
 std::size_t pattern_rows(const xm::XModule& module, std::size_t pattern_index) {
     if (pattern_index >= module.patterns.size()) return kMissingPatternRows;
-    return module.patterns[pattern_index].row_count() & 0xFFu;
+    return module.patterns[pattern_index].row_count() % (kMaxPatternRows + 1);
 }
 
 std::vector<Event> pattern_events(const xm::XModule& module, std::size_t pattern_index) {

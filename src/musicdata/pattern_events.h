@@ -1,5 +1,6 @@
 // A pattern's events: runs of rows in which neither of the first two
-// channels changes, each as long as the rows it takes, up to 63 ticks.
+// channels changes, each as long as the rows it takes, up to the longest an
+// event can be.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +22,12 @@ struct Event {
 inline constexpr std::size_t kMissingPatternRows = 64;
 
 // The rows the pattern plays: those its tracks hold (none for a pattern of 0
-// or 256 rows), or 64 for a pattern that the file doesn't store.
+// rows or of too many), or 64 for a pattern that the file doesn't store.
 std::size_t pattern_rows(const xm::XModule& module, std::size_t pattern_index);
 
 // The events of a pattern's block, in row order; none for a pattern without
-// rows. An event may last 0 ticks or more than 63, which the player can't
-// take; the encoder finds those.
+// rows. An event may last fewer or more ticks than the player can take; the
+// encoder finds those.
 std::vector<Event> pattern_events(const xm::XModule& module, std::size_t pattern_index);
 
 }  // namespace varnel

@@ -74,7 +74,7 @@ Status append_channel_entry(std::string& text, const xm::XMInForce& sound, const
 Status check_events(std::size_t p, const std::vector<Event>& events, const ProblemSink& problems) {
     if (events.empty()) return problems(PatternWithoutRows{p});
     for (const Event& event : events) {
-        if (event.ticks >= 1 && event.ticks <= kMaxTicks) continue;
+        if (event.ticks >= kMinTicks && event.ticks <= kMaxTicks) continue;
         if (auto taken = problems(EventTicks{p, event.first_row, event.ticks}); !taken) return taken;
     }
     return {};
