@@ -20,7 +20,7 @@ namespace {
 // "def.h": the BPM line and the waveform symbols; closed when complete.
 Status write_definitions(const xm::XModule& module, OutputFile& def) {
     if (auto written = def.write("\tBPM = " + std::to_string(module.default_bpm()) + "\n"); !written) return written;
-    if (auto written = write_waveform_symbols(module, def); !written) return written;
+    if (auto written = write_waveform_symbols(module, into(def)); !written) return written;
     return def.close();
 }
 

@@ -26,13 +26,13 @@ WaveformSet get_unique_instruments(const xm::XModule& module) {
     return used;
 }
 
-Status write_waveform_symbols(const xm::XModule& module, OutputFile& def) {
+Status write_waveform_symbols(const xm::XModule& module, const TextSink& def) {
     const WaveformSet used = get_unique_instruments(module);
     unsigned rank = 0;
     for (std::size_t w = 0; w < kWaveforms.size(); ++w) {
         if (!used.test(w)) continue;
         const std::string line = "\t" + std::string(kWaveforms[w].symbol) + " = " + std::to_string(rank++) + "\n";
-        if (auto written = def.write(line); !written) return written;
+        if (auto written = def(line); !written) return written;
     }
     return {};
 }

@@ -12,11 +12,12 @@ namespace varnel {
 // as they are: they have no waveform, which the pattern stream reports.
 using WaveformSet = std::bitset<256>;
 
-// The waveforms in use, despite the name: waveform 0 (SQUARE) and every
-// waveform whose instrument channel 1 or 2 of a used pattern names.
+// The song's instruments, each as the waveform it selects: waveform 0
+// (SQUARE) always, and the waveform of every instrument that channel 1 or 2
+// of a used pattern names.
 WaveformSet get_unique_instruments(const xm::XModule& module);
 
 // "\t{symbol} = {rank}\n" for each used waveform, in table order.
-Status write_waveform_symbols(const xm::XModule& module, OutputFile& def);
+Status write_waveform_symbols(const xm::XModule& module, const TextSink& def);
 
 }  // namespace varnel
