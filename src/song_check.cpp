@@ -95,17 +95,16 @@ private:
 
 void print_table(const xm::XModule& module, const std::vector<Block>& blocks, std::FILE* out) {
     std::fprintf(out, "pattern  label   rows  events  bytes of %" PRIu64 "\n", kMaxBlockBytes);
-    Block total{0, 0, 0, 0};
+    std::size_t rows = 0, events = 0;
     for (const Block& block : blocks) {
         const bool stored = block.pattern < module.patterns.size();
-        std::fprintf(out, "%-9s%-7s%5zu%8zu%14" PRIu64 "%s\n", hex0x(block.pattern).c_str(),
-                     pattern_label(block.pattern).c_str(), block.rows, block.events, block.bytes,
+        std::fprintf(out, "%-9s%-7s%5zu%8zu%14zu%s\n", hex0x(block.pattern).c_str(),
+                     pattern_label(block.pattern).c_str(), block.rows, block.events, block.bytes.size(),
                      stored ? "" : "  not in the file: played empty");
-        total.rows += block.rows;
-        total.events += block.events;
-        total.bytes += block.bytes;
+        rows += block.rows;
+        events += block.events;
     }
-    std::fprintf(out, "%-16s%5zu%8zu%14" PRIu64 "\n", "total", total.rows, total.events, total.bytes);
+    std::fprintf(out, "%-16s%5zu%8zu%14" PRIu64 "\n", "total", rows, events, patterns_total(blocks));
 }
 
 // Goes through the steps of a conversion with a sink that takes every

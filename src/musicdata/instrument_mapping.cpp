@@ -3,7 +3,6 @@
 #include <string>
 
 #include "musicdata/used_patterns.h"
-#include "musicdata/waveforms.h"
 
 namespace varnel {
 
@@ -26,12 +25,22 @@ WaveformSet get_unique_instruments(const xm::XModule& module) {
     return used;
 }
 
+SymbolValues symbol_values(const WaveformSet& used) {
+    SymbolValues values{};
+    std::uint8_t rank = 0;
+    for (std::size_t w = 0; w < kWaveforms.size(); ++w) {
+        values[w] = rank;
+        if (used.test(w)) ++rank;
+    }
+    return values;
+}
+
 Status write_waveform_symbols(const xm::XModule& module, const TextSink& def) {
     const WaveformSet used = get_unique_instruments(module);
-    unsigned rank = 0;
+    const SymbolValues values = symbol_values(used);
     for (std::size_t w = 0; w < kWaveforms.size(); ++w) {
         if (!used.test(w)) continue;
-        const std::string line = "\t" + std::string(kWaveforms[w].symbol) + " = " + std::to_string(rank++) + "\n";
+        const std::string line = "\t" + std::string(kWaveforms[w].symbol) + " = " + std::to_string(values[w]) + "\n";
         if (auto written = def(line); !written) return written;
     }
     return {};

@@ -1,8 +1,11 @@
 // The waveforms that a song uses and their symbol lines in "def.h".
 #pragma once
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 
+#include "musicdata/waveforms.h"
 #include "output_file.h"
 #include "xmreader/xmreader.h"
 
@@ -17,7 +20,12 @@ using WaveformSet = std::bitset<256>;
 // of a used pattern names.
 WaveformSet get_unique_instruments(const xm::XModule& module);
 
-// "\t{symbol} = {rank}\n" for each used waveform, in table order.
+// The value that "def.h" gives each used waveform's symbol: its rank among
+// the used waveforms, in table order.
+using SymbolValues = std::array<std::uint8_t, kWaveforms.size()>;
+SymbolValues symbol_values(const WaveformSet& used);
+
+// "\t{symbol} = {value}\n" for each used waveform, in table order.
 Status write_waveform_symbols(const xm::XModule& module, const TextSink& def);
 
 }  // namespace varnel

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "musicdata/instrument_mapping.h"
+#include "musicdata/limits.h"
 #include "musicdata/pattern_events.h"
+#include "musicdata/stream_format.h"
 #include "musicdata/used_patterns.h"
 #include "musicdata/waveforms.h"
 #include "text.h"
@@ -12,6 +15,14 @@
 namespace varnel {
 
 namespace {
+
+// What every block of a song is encoded with.
+struct Encoding {
+    const xm::XModule& module;
+    NoteDivMap& note_div;
+    const ProblemSink& problems;
+    SymbolValues symbol_values;
+};
 
 struct EntryPlace {
     std::size_t pattern;
@@ -42,31 +53,40 @@ Result<PlayedNote> playable_note(const xm::XMInForce& sound, const EntryPlace& p
     return PlayedNote(played);
 }
 
-// ", ${volume} + {waveform}, ${note index}" for one channel, added to `text`.
-Status append_channel_entry(std::string& text, const xm::XMInForce& sound, const EntryPlace& place,
-                            NoteDivMap& note_div, const ProblemSink& problems) {
-    const auto played = playable_note(sound, place, problems);
+// XM volumes 1 to 64 onto the TIA's 16 steps; 0 is silence, like 1 to 4,
+// not the top of an 8-bit wrap.
+unsigned tia_volume(std::uint8_t xm_volume) { return xm_volume == 0 ? 0 : (xm_volume - 1u) / 4u; }
+
+struct ChannelEntry {
+    std::uint8_t volume_field = 0;
+    std::size_t waveform = 0;  // SQUARE for a rest and for a silent note
+    std::uint8_t note_index = 0;
+};
+
+Result<ChannelEntry> channel_entry(const xm::XMInForce& sound, const EntryPlace& place, const Encoding& encoding) {
+    const auto played = playable_note(sound, place, encoding.problems);
     if (!played) return played.error();
-    if (!played.value()) {
-        text += ", $0 + SQUARE, $0";
-        return {};
-    }
-    const std::uint8_t instrument = sound.instrument;
-    // A volume of 0 is silence, like 1 to 4, not the top of an 8-bit wrap.
-    const unsigned volume = sound.volume == 0 ? 0 : (sound.volume - 1u) / 4u * 8u;
-    const std::size_t waveform = instrument == 0 ? 0 : instrument - 1u;
-    const std::string_view symbol = volume != 0 ? kWaveforms[waveform].symbol : kWaveforms[0].symbol;
-    auto index = note_div.note_index(*played.value(), waveform);
+    if (!played.value()) return ChannelEntry{};
+    // A silent note keeps the pitch of its own waveform.
+    const std::size_t waveform = sound.instrument == 0 ? 0 : sound.instrument - 1u;
+    const std::uint8_t volume = volume_field(tia_volume(sound.volume));
+    auto index = encoding.note_div.note_index(*played.value(), waveform);
     if (!index) {
-        if (auto taken = problems(TooManyPitches{}); !taken) return taken;
+        if (auto taken = encoding.problems(TooManyPitches{}); !taken) return taken.error();
     }
+    return ChannelEntry{volume, volume != 0 ? waveform : 0, index.value_or(0)};
+}
+
+// ", ${volume field} + {symbol}, ${note index}", and its two bytes.
+void append_entry(std::string& text, Block& block, const ChannelEntry& entry, const Encoding& encoding) {
     text += ", $";
-    append_hex(text, volume);
+    append_hex(text, entry.volume_field);
     text += " + ";
-    text += symbol;
+    text += kWaveforms[entry.waveform].symbol;
     text += ", $";
-    append_hex(text, index.value_or(0));
-    return {};
+    append_hex(text, entry.note_index);
+    block.bytes.push_back(static_cast<std::uint8_t>(entry.volume_field + encoding.symbol_values[entry.waveform]));
+    block.bytes.push_back(entry.note_index);
 }
 
 // What the player can't take in a pattern's events: found before any of
@@ -82,37 +102,35 @@ Status check_events(std::size_t p, const std::vector<Event>& events, const Probl
 
 // Adds one pattern's block to `text` and gives its size. When a problem stops
 // it, `text` holds the block as far as it got, which the file gets as well.
-Result<Block> encode_block(const xm::XModule& module, std::size_t p, std::string& text, NoteDivMap& note_div,
-                           const ProblemSink& problems) {
+Result<Block> encode_block(std::size_t p, std::string& text, const Encoding& encoding) {
     text += "\n" + pattern_label(p) + "\n";
-    const std::vector<Event> list = pattern_events(module, p);
-    if (auto valid = check_events(p, list, problems); !valid) return valid.error();
+    const std::vector<Event> list = pattern_events(encoding.module, p);
+    if (auto valid = check_events(p, list, encoding.problems); !valid) return valid.error();
 
-    Block block{p, pattern_rows(module, p), list.size(), 0};
+    Block block{p, pattern_rows(encoding.module, p), list.size(), {}};
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Event& event = list[i];
         bool unchanged[2];
-        unsigned duration = ((event.ticks - 1u) * 4u) & 0xFFu;
+        std::uint8_t duration = duration_byte(event.ticks);
         for (unsigned c = 0; c < 2; ++c) {
             const ChannelRow& row = event.channel[c];
             unchanged[c] = i > 0 && !row.note_present && row.sound == list[i - 1].channel[c].sound;
-            if (unchanged[c]) duration += 1u << c;
+            if (unchanged[c]) duration |= kUnchangedFlag[c];
         }
         text += "\t!byte $";
         append_hex(text, duration);
-        block.bytes += 1;
+        block.bytes.push_back(duration);
         for (unsigned c = 0; c < 2; ++c) {
             if (unchanged[c]) continue;
             const EntryPlace place{p, c + 1, i, event.first_row};
-            if (auto added = append_channel_entry(text, event.channel[c].sound, place, note_div, problems); !added) {
-                return added.error();
-            }
-            block.bytes += 2;
+            const auto entry = channel_entry(event.channel[c].sound, place, encoding);
+            if (!entry) return entry.error();
+            append_entry(text, block, entry.value(), encoding);
         }
         text += '\n';
     }
-    if (block.bytes > kMaxBlockBytes) {
-        if (auto taken = problems(BlockTooLong{p, block.bytes}); !taken) return taken.error();
+    if (block.bytes.size() > kMaxBlockBytes) {
+        if (auto taken = encoding.problems(BlockTooLong{p, block.bytes.size()}); !taken) return taken.error();
     }
     return block;
 }
@@ -124,14 +142,14 @@ Result<Block> encode_block(const xm::XModule& module, std::size_t p, std::string
 // so far is written first, so the file holds the same text either way.
 Result<std::vector<Block>> encode_patterns(const xm::XModule& module, const TextSink& music, NoteDivMap& note_div,
                                            const ProblemSink& problems) {
+    const Encoding encoding{module, note_div, problems, symbol_values(get_unique_instruments(module))};
     std::vector<Block> blocks;
-    const std::vector<std::size_t> patterns = used_patterns(module);
-    for (std::size_t p : patterns) {
+    for (std::size_t p : used_patterns(module)) {
         std::string text;
-        const auto block = encode_block(module, p, text, note_div, problems);
+        auto block = encode_block(p, text, encoding);
         if (auto written = music(text); !written) return written.error();
         if (!block) return block.error();
-        blocks.push_back(block.value());
+        blocks.push_back(std::move(block).value());
     }
     if (auto written = music("\nptnEnd\n"); !written) return written.error();
     return blocks;
@@ -139,7 +157,7 @@ Result<std::vector<Block>> encode_patterns(const xm::XModule& module, const Text
 
 std::uint64_t patterns_total(const std::vector<Block>& blocks) {
     std::uint64_t total = 0;
-    for (const Block& block : blocks) total += block.bytes;
+    for (const Block& block : blocks) total += block.bytes.size();
     return total;
 }
 

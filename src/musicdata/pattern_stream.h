@@ -19,7 +19,7 @@ struct Block {
     std::size_t pattern;
     std::size_t rows;
     std::size_t events;
-    std::uint64_t bytes;  // once assembled
+    std::vector<std::uint8_t> bytes;  // as the assembler emits them
 };
 
 // Encodes every used pattern, in order, and then "ptnEnd" into `music`;
