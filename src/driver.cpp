@@ -1,66 +1,59 @@
 #include "driver.h"
 
+#include <array>
 #include <cstdio>
-#include <utility>
-#include <variant>
+#include <optional>
 
-#include "musicdata/instrument_mapping.h"
-#include "musicdata/note_div.h"
-#include "musicdata/pattern_stream.h"
-#include "musicdata/sequence_tables.h"
-#include "notetables/note_table.h"
 #include "output_file.h"
-#include "size_report.h"
-#include "xmreader/xmreader.h"
 
 namespace varnel {
 
 namespace {
 
-// "def.h": the BPM line and the waveform symbols; closed when complete.
-Status write_definitions(const xm::XModule& module, OutputFile& def) {
-    if (auto written = def.write("\tBPM = " + std::to_string(module.default_bpm()) + "\n"); !written) return written;
-    if (auto written = write_waveform_symbols(module, into(def)); !written) return written;
-    return def.close();
-}
-
-Result<RunEnd> convert_module(const xm::XModule& module) {
-    auto music = OutputFile::create("music.asm");
-    if (!music) return music.error();
-    auto def = OutputFile::create("def.h");
-    if (!def) return def.error();
-    if (auto done = write_definitions(module, def.value()); !done) return done.error();
-    const ProblemSink problems = conversion_sink(stdout);
-    if (auto done = write_sequence_tables(module, into(music.value()), problems); !done) return done.error();
-
-    NoteDivMap note_div;
-    const auto blocks = encode_patterns(module, into(music.value()), note_div, problems);
-    if (!blocks) return blocks.error();
-    for (bool ntsc : {false, true}) {
-        if (auto done = write_note_table(note_div, ntsc); !done) return done.error();
+// The conversion's outputs as files in the current directory.
+class Files : public Outputs {
+public:
+    Result<TextSink> start(Output output) override {
+        auto created = OutputFile::create(file_name(output));
+        if (!created) return created.error();
+        return into(slot(output).emplace(std::move(created).value()));
     }
-    // "music.asm" is complete; a failure to store it must come before the
-    // report can say that everything was written.
-    if (auto done = music.value().close(); !done) return done.error();
 
-    auto fits = report_size(module, patterns_total(blocks.value()), note_div, stdout, problems);
-    if (!fits) return fits.error();
-    return fits.value() ? RunEnd::fits : RunEnd::too_large;
+    Status finish(Output output) override { return slot(output)->close(); }
+
+private:
+    static const char* file_name(Output output) {
+        switch (output) {
+            case Output::music: return "music.asm";
+            case Output::definitions: return "def.h";
+            case Output::note_table_pal: return "note_table_pal.h";
+            case Output::note_table_ntsc: return "note_table_ntsc.h";
+        }
+        return "";
+    }
+
+    std::optional<OutputFile>& slot(Output output) { return files_[static_cast<std::size_t>(output)]; }
+
+    // A file still open when the run stops keeps what it was given.
+    std::array<std::optional<OutputFile>, 4> files_;
+};
+
+// Standard output keeps its own error, which the program looks at when the
+// run is over.
+Status to_standard_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return {};
 }
 
 }  // namespace
 
-Result<xm::XModule> load_module(const std::string& input) {
-    auto loaded = xm::XModule::load(input);
-    if (!loaded) return Fatal{std::visit([](const auto& error) { return error.why; }, loaded.error())};
-    if (loaded.value().channel_count() < 2) return Fatal{"Module must have at least 2 channels."};
-    return std::move(loaded).value();
-}
-
 Result<RunEnd> convert(const std::string& input) {
     const auto module = load_module(input);
     if (!module) return module.error();
-    return convert_module(module.value());
+    Files files;
+    const auto converted = run_conversion(module.value(), files, conversion_sink(stdout), to_standard_output);
+    if (!converted) return converted.error();
+    return converted.value().fits ? RunEnd::fits : RunEnd::too_large;
 }
 
 }  // namespace varnel

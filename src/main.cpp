@@ -55,7 +55,7 @@ varnel::Result<int> run(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kExitFits;
     }
-    std::printf("varnel converter %s\n", varnel::kVersion);
+    std::printf("varnel converter %s\n", VARNEL_VERSION);
     if (first == "-V" || first == "--version") return kExitFits;
 
     const bool check = first == "--check";

@@ -76,4 +76,11 @@ TextSink into(OutputFile& file) {
     return [&file](std::string_view text) { return file.write(text); };
 }
 
+TextSink into(std::string& text) {
+    return [&text](std::string_view more) {
+        text += more;
+        return Status{};
+    };
+}
+
 }  // namespace varnel

@@ -39,10 +39,11 @@ private:
     std::FILE* file_;
 };
 
-// Where a step's text goes: into a file, or nowhere when a song is only
-// checked.
+// Where a step's text goes: into a file, into a string that keeps it for
+// later, or nowhere when a song is only checked.
 using TextSink = std::function<Status(std::string_view)>;
 
 TextSink into(OutputFile& file);
+TextSink into(std::string& text);
 
 }  // namespace varnel

@@ -1,6 +1,8 @@
 #include "size_report.h"
 
 #include <cinttypes>
+#include <cstdio>
+#include <string>
 
 #include "musicdata/instrument_mapping.h"
 #include "musicdata/sequence_tables.h"
@@ -11,8 +13,11 @@ namespace varnel {
 
 namespace {
 
-void figure(std::FILE* out, const char* label, std::uint64_t value) {
-    std::fprintf(out, "%-13s%4" PRIu64 "\n", label, value);
+// The label in 13 characters, the number right-aligned in 4 or more.
+std::string figure(const char* label, std::uint64_t value) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%-13s%4" PRIu64 "\n", label, value);
+    return line;
 }
 
 std::uint64_t instruments_figure(const xm::XModule& module) {
@@ -24,29 +29,30 @@ std::uint64_t instruments_figure(const xm::XModule& module) {
     return bytes;
 }
 
+std::string last_line(std::uint64_t total) {
+    if (total > kBytesAvailable) {
+        return "ERROR: Maximum data size exceeded by " + dec(total - kBytesAvailable) + " bytes.\n";
+    }
+    return "Success, player+data written from " + hex0x(kStartAddress) + " to " + hex0x(kStartAddress + total) +
+           ", " + dec(kBytesAvailable - total) + " bytes free.\n";
+}
+
 }  // namespace
 
 Result<bool> report_size(const xm::XModule& module, std::uint64_t patterns_total, const NoteDivMap& note_div,
-                         std::FILE* out, const ProblemSink& problems) {
-    figure(out, "player:", kPlayerBytes);
-    figure(out, "patterns:", patterns_total);
-    std::fflush(out);
+                         const TextSink& out, const ProblemSink& problems) {
+    if (auto written = out(figure("player:", kPlayerBytes) + figure("patterns:", patterns_total)); !written) {
+        return written.error();
+    }
     auto sequence = sequence_data_size(module, problems);
     if (!sequence) return sequence.error();
-    figure(out, "sequence:", sequence.value());
     const std::uint64_t instruments = instruments_figure(module);
-    figure(out, "instruments:", instruments);
     const std::uint64_t tables = 2 * note_div.size();
-    figure(out, "note_div:", tables);
     const std::uint64_t total = patterns_total + sequence.value() + kPlayerBytes + instruments + tables;
-    figure(out, "total:", total);
-    if (total > kBytesAvailable) {
-        std::fprintf(out, "ERROR: Maximum data size exceeded by %" PRIu64 " bytes.\n", total - kBytesAvailable);
-        return false;
-    }
-    std::fprintf(out, "Success, player+data written from %s to %s, %" PRIu64 " bytes free.\n",
-                 hex0x(kStartAddress).c_str(), hex0x(kStartAddress + total).c_str(), kBytesAvailable - total);
-    return true;
+    const std::string rest = figure("sequence:", sequence.value()) + figure("instruments:", instruments) +
+                             figure("note_div:", tables) + figure("total:", total) + last_line(total);
+    if (auto written = out(rest); !written) return written.error();
+    return total <= kBytesAvailable;
 }
 
 }  // namespace varnel

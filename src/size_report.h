@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "musicdata/note_div.h"
 #include "musicdata/problems.h"
+#include "output_file.h"
 #include "result.h"
 #include "xmreader/xmreader.h"
 
@@ -16,10 +16,10 @@ inline constexpr std::uint64_t kPlayerBytes = 290;
 inline constexpr std::uint64_t kStartAddress = 0xf000;
 inline constexpr std::uint64_t kBytesAvailable = 4092;
 
-// Prints the six figures and the success or overflow line; the result says
-// whether the data fit. More than 254 patterns go to `problems` after the
+// Gives `out` the six figures and the success or overflow line; the result
+// says whether the data fit. Too many patterns go to `problems` after the
 // first two figures.
 Result<bool> report_size(const xm::XModule& module, std::uint64_t patterns_total, const NoteDivMap& note_div,
-                         std::FILE* out, const ProblemSink& problems);
+                         const TextSink& out, const ProblemSink& problems);
 
 }  // namespace varnel

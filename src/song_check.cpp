@@ -7,12 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "musicdata/note_div.h"
-#include "musicdata/pattern_stream.h"
-#include "musicdata/problems.h"
-#include "musicdata/sequence_tables.h"
 #include "musicdata/used_patterns.h"
-#include "size_report.h"
 #include "text.h"
 
 namespace varnel {
@@ -107,51 +102,42 @@ void print_table(const xm::XModule& module, const std::vector<Block>& blocks, st
     std::fprintf(out, "%-16s%5zu%8zu%14" PRIu64 "\n", "total", rows, events, patterns_total(blocks));
 }
 
-// Goes through the steps of a conversion with a sink that takes every
-// problem, writing nothing.
-struct Findings {
-    std::vector<Problem> problems;
-    NoteDivMap note_div;
-    std::vector<Block> blocks;
+// The check's outputs: the steps' text only counts.
+class Nowhere : public Outputs {
+public:
+    Result<TextSink> start(Output) override {
+        return TextSink([](std::string_view) { return Status{}; });
+    }
+    Status finish(Output) override { return {}; }
 };
-
-Result<Findings> find_problems(const xm::XModule& module) {
-    Findings found;
-    const ProblemSink collect = [&found](const Problem& problem) {
-        found.problems.push_back(problem);
-        return Status{};
-    };
-    const TextSink nowhere = [](std::string_view) { return Status{}; };
-    if (auto done = write_sequence_tables(module, nowhere, collect); !done) return done.error();
-    auto blocks = encode_patterns(module, nowhere, found.note_div, collect);
-    if (!blocks) return blocks.error();
-    found.blocks = std::move(blocks).value();
-    // The report meets this one; it is listed with the others before it.
-    if (auto size = sequence_data_size(module, collect); !size) return size.error();
-    return found;
-}
 
 }  // namespace
 
+// The steps run to the end, every problem mended as little as possible, and
+// the problems found by the size report are listed with the others before it.
 Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     const auto module = load_module(input);
     if (!module) return module.error();
-    const auto found = find_problems(module.value());
-    if (!found) return found.error();
-    const Findings& f = found.value();
+    std::vector<Problem> found;
+    const ProblemSink collect = [&found](const Problem& problem) {
+        found.push_back(problem);
+        return Status{};
+    };
+    std::string report;
+    Nowhere outputs;
+    const auto run = run_conversion(module.value(), outputs, collect, into(report));
+    if (!run) return run.error();
+    const Conversion& conversion = run.value();
 
-    const ProblemLines problems(f.problems, f.note_div);
+    const ProblemLines problems(found, conversion.note_div);
     for (const std::string& line : problems.lines()) std::fprintf(out, "%s\n", line.c_str());
     std::fputc('\n', out);
-    print_table(module.value(), f.blocks, out);
+    print_table(module.value(), conversion.blocks, out);
     std::fputc('\n', out);
-    const ProblemSink listed_already = [](const Problem&) { return Status{}; };
-    const auto fits = report_size(module.value(), patterns_total(f.blocks), f.note_div, out, listed_already);
-    if (!fits) return fits.error();
+    std::fputs(report.c_str(), out);
 
-    const bool stops = std::any_of(f.problems.begin(), f.problems.end(), stops_conversion);
-    if (stops) return RunEnd::cannot_convert;
-    return fits.value() ? RunEnd::fits : RunEnd::too_large;
+    if (std::any_of(found.begin(), found.end(), stops_conversion)) return RunEnd::cannot_convert;
+    return conversion.fits ? RunEnd::fits : RunEnd::too_large;
 }
 
 }  // namespace varnel

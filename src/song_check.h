@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver.h"
+#include "conversion.h"
 #include "result.h"
 
 namespace varnel {

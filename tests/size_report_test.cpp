@@ -37,12 +37,12 @@ TEST(SizeReport, SixFiguresAndTheSuccessLine) {
 }
 
 TEST(SizeReport, FiguresOfMoreThanFourDigitsWidenTheirField) {
-    const Printed out;
-    const auto fits = varnel::report_size(parsed(Module{}), 12345, varnel::NoteDivMap{}, out.file(),
-                                         varnel::conversion_sink(out.file()));
+    std::string out;
+    const auto fits = varnel::report_size(parsed(Module{}), 12345, varnel::NoteDivMap{}, varnel::into(out),
+                                         varnel::conversion_sink(stdout));
     ASSERT_TRUE(fits) << fits.error().message;
     EXPECT_FALSE(fits.value());
-    EXPECT_EQ(out.text(),
+    EXPECT_EQ(out,
               "player:       290\n"
               "patterns:    12345\n"
               "sequence:       5\n"

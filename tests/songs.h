@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -50,26 +49,5 @@ inline std::string report_lines(std::uint64_t patterns, std::uint64_t sequence, 
            line("instruments:", instruments) + line("note_div:", note_div) +
            line("total:", 290 + patterns + sequence + instruments + note_div);
 }
-
-// A stream that a function under test prints to, read back as text.
-class Printed {
-public:
-    Printed() : file_(std::tmpfile()) {
-        if (file_ == nullptr) throw std::runtime_error("no temporary file");
-    }
-    ~Printed() { std::fclose(file_); }
-    Printed(const Printed&) = delete;
-    std::FILE* file() const { return file_; }
-    std::string text() const {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string text;
-        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
-        return text;
-    }
-
-private:
-    std::FILE* file_;
-};
 
 }  // namespace xmtest

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
 #include "text.h"
 
 namespace varnel {
@@ -63,15 +62,13 @@ std::string block(const char* label, char byte_operator, const std::vector<Table
 
 }  // namespace
 
-Status write_note_table(const NoteDivMap& note_div, bool ntsc) {
-    auto file = OutputFile::create(ntsc ? "note_table_ntsc.h" : "note_table_pal.h");
-    if (!file) return file.error();
+Status write_note_table(const NoteDivMap& note_div, bool ntsc, const TextSink& table) {
     // The map's entries are kept in note index order already.
     const std::vector<TableRow> rows = table_rows(note_div, ntsc ? kRateNtsc : kRatePal);
     for (const std::string& text : {block("note_table_hi\n", '>', rows), block("note_table_lo\n", '<', rows)}) {
-        if (auto written = file.value().write(text); !written) return written;
+        if (auto written = table(text); !written) return written;
     }
-    return file.value().close();
+    return {};
 }
 
 }  // namespace varnel

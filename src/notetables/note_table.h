@@ -3,12 +3,12 @@
 #pragma once
 
 #include "musicdata/note_div.h"
+#include "output_file.h"
 #include "result.h"
 
 namespace varnel {
 
-// Writes "note_table_ntsc.h" (ntsc) or "note_table_pal.h" into the current
-// directory.
-Status write_note_table(const NoteDivMap& note_div, bool ntsc);
+// Writes the table of NTSC (ntsc) or PAL machines into `table`.
+Status write_note_table(const NoteDivMap& note_div, bool ntsc, const TextSink& table);
 
 }  // namespace varnel
