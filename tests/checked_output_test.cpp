@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner = "varnel converter 0.2.0\n";
 const std::vector<std::string> kOutputs{"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"};
 
 Module small_song() {

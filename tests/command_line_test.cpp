@@ -37,7 +37,7 @@ TEST(CommandLine, HelpAndVersionPrintAndConvertNothing) {
             EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("--check [FILE]"), std::string::npos) << run.out;
         } else {
-            EXPECT_EQ(run.out, "varnel converter 0.2.0\n");
+            EXPECT_EQ(run.out, kBanner);
         }
         for (const char* name : kOutputs) EXPECT_FALSE(dir.exists(name)) << name;
     }
@@ -76,6 +76,6 @@ TEST(CommandLine, AnythingElseFirstIsAFileName) {
     TempDir dir;
     const RunOutput run = run_varnel(dir, {"--helpme"});
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(run.out, "varnel converter 0.2.0\n");
+    EXPECT_EQ(run.out, kBanner);
     EXPECT_EQ(run.err, "Couldn't open --helpme: entity not found\n");
 }

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner = "varnel converter 0.2.0\n";
 const std::vector<std::string> kOutputs{"music.asm", "def.h", "note_table_pal.h", "note_table_ntsc.h"};
 
 // Every file of the directory with its content.

@@ -8,7 +8,6 @@ using namespace xmtest;
 
 namespace {
 
-const std::string kBanner = "varnel converter 0.2.0\n";
 const std::string kRest = "$0 + SQUARE, $0";
 
 struct Outcome {

@@ -12,6 +12,8 @@ namespace xmtest {
 
 namespace fs = std::filesystem;
 
+const std::string kBanner = "varnel converter " VARNEL_VERSION "\n";
+
 TempDir::TempDir() {
     std::random_device seed;
     std::mt19937_64 random(seed());

@@ -10,6 +10,9 @@
 
 namespace xmtest {
 
+// The first line that varnel prints: its name and version.
+extern const std::string kBanner;
+
 struct RunOutput {
     int status = -1;
     std::string out;  // standard output

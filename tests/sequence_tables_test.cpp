@@ -9,7 +9,6 @@ using namespace xmtest;
 
 namespace {
 
-const std::string kBanner = "varnel converter 0.2.0\n";
 // A one-row pattern at the default tempo 6 with nothing in it.
 const std::string kQuietRow = "\t!byte $14, $0 + SQUARE, $0, $0 + SQUARE, $0\n";
 

@@ -9,8 +9,6 @@ using namespace xmtest;
 
 namespace {
 
-const std::string kBanner = "varnel converter 0.2.0\n";
-
 std::string line_of(const std::string& text, const std::string& label) {
     const auto at = text.find("\n" + label);
     if (at == std::string::npos) return {};

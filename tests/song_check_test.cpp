@@ -11,8 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner = "varnel converter 0.2.0\n";
-
 RunOutput check(const TempDir& dir, const Module& m) {
     dir.write("music.xm", write_xm(m));
     return run_varnel(dir, {"--check"});
