@@ -19,6 +19,7 @@ inline constexpr std::uint8_t kUnchangedFlag[2] = {0x01, 0x02};
 // volume field) and the value of the waveform's symbol, 0 to 6, in bits 2
 // to 0.
 inline constexpr unsigned kVolumeShift = 3;
+inline constexpr std::uint8_t kVolumeMask = 0x78;
 inline constexpr std::uint8_t kWaveformMask = 0x07;
 
 inline constexpr unsigned kDurationBytes = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "musicdata/waveforms.h"
 #include "xm_writer.h"
 
 namespace acmetest {
@@ -22,20 +23,21 @@ Sound sound_at(const xm::XMTrack& track, std::uint8_t row, double rate) {
     const std::uint8_t n = get(track.note_in_force(row));
     const std::uint8_t k = get(track.instrument_in_force(row));
     const std::uint8_t v = get(track.volume_in_force(row));
-    if (k > 7) throw std::runtime_error("instrument above 7 in force");
+    if (k > varnel::kWaveforms.size()) throw std::runtime_error("instrument without a waveform in force");
 
     const Sound rest{0, 0, 0xffff};
     if (n == 0 || n == kKeyOff) return rest;
     const std::uint8_t played = k == kOctaveUpInstrument ? static_cast<std::uint8_t>(n + 12) : n;
     const std::uint8_t waveform = k == 0 ? 0 : static_cast<std::uint8_t>(k - 1);
     // A pitch the machine can't reach at all is silenced.
-    if (k != 0 && note_value(played, kDoubledDiv[waveform], kPalRate) == 0) return rest;
+    const std::uint16_t doubled_div = varnel::kWaveforms[waveform].doubled_div;
+    if (k != 0 && note_value(played, doubled_div, kPalRate) == 0) return rest;
 
     // 64 volume steps onto the TIA's 16; the lowest step and 0 are silent,
     // and a silent channel plays SQUARE but keeps the instrument's pitch.
     const std::uint8_t volume = v == 0 ? 0 : static_cast<std::uint8_t>((v - 1) / 4);
     return Sound{volume, volume == 0 ? std::uint8_t{0} : waveform,
-                 note_value(played, kDoubledDiv[waveform], rate)};
+                 note_value(played, doubled_div, rate)};
 }
 
 struct InForce {

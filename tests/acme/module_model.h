@@ -16,9 +16,6 @@ namespace acmetest {
 inline constexpr double kPalRate = 13426.860438292964;
 inline constexpr double kNtscRate = 13550.461694614496;
 
-// Twice the frequency divider of each waveform, by waveform index.
-inline constexpr std::uint16_t kDoubledDiv[7] = {4, 4, 15, 31, 31, 465, 465};
-
 // The 16-bit value the player loads for a note number on a waveform with the
 // given doubled divider, on a machine with the given rate constant.
 std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double rate);

@@ -17,6 +17,7 @@
 
 #include "acme.h"
 #include "module_model.h"
+#include "musicdata/waveforms.h"
 #include "random_songs.h"
 #include "run_varnel.h"
 #include "stream_decoder.h"
@@ -86,26 +87,26 @@ std::uint8_t image_byte(const Assembly& a, std::uint32_t address) {
 // player keeps code only for those, which the "instruments:" figure counts.
 void check_waveform_symbols(const Assembly& a, const xm::XModule& module, const std::vector<std::size_t>& used,
                             const Figures& report) {
-    constexpr unsigned kPlayerCode[7] = {4, 67, 5, 7, 7, 62, 62};
-    bool in_song[7] = {true};
+    constexpr std::size_t kCount = varnel::kWaveforms.size();
+    bool in_song[kCount] = {true};
     for (std::size_t p : used) {
         if (p >= module.patterns.size()) continue;  // empty
         for (unsigned c = 0; c < 2; ++c) {
             const xm::XMTrack& track = module.patterns[p].tracks.at(c);
             for (std::size_t r = 0; r < track.rows(); ++r) {
                 const unsigned k = track.cell(r).instrument.value_or(0);
-                if (k >= 1 && k <= 7) in_song[k - 1] = true;
+                if (k >= 1 && k <= kCount) in_song[k - 1] = true;
             }
         }
     }
     unsigned rank = 0;
     std::uint64_t code = 0;
-    for (unsigned w = 0; w < 7; ++w) {
-        const std::string symbol(kWaveformSymbols[w]);
+    for (std::size_t w = 0; w < kCount; ++w) {
+        const std::string symbol(varnel::kWaveforms[w].symbol);
         EXPECT_EQ(a.defines(symbol), in_song[w]) << symbol;
         if (!a.defines(symbol)) continue;
         EXPECT_EQ(a.symbol(symbol), rank++) << symbol;
-        code += kPlayerCode[w];
+        code += varnel::kWaveforms[w].player_bytes;
     }
     EXPECT_EQ(code, report.instruments) << "player code for the waveforms in def.h";
 }

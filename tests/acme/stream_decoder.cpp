@@ -3,6 +3,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "musicdata/stream_format.h"
+#include "musicdata/waveforms.h"
+
 namespace acmetest {
 
 namespace {
@@ -57,8 +60,8 @@ Playback play(const Assembly& assembly) {
 
         // The stream names waveforms by the values def.h gave their symbols.
         std::map<unsigned, std::uint8_t> waveform_of_value;
-        for (std::size_t w = 0; w < kWaveformSymbols.size(); ++w) {
-            const auto it = assembly.symbols.find(std::string(kWaveformSymbols[w]));
+        for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
+            const auto it = assembly.symbols.find(std::string(varnel::kWaveforms[w].symbol));
             if (it == assembly.symbols.end()) continue;
             if (!waveform_of_value.emplace(it->second, static_cast<std::uint8_t>(w)).second) {
                 throw BadImage("two waveform symbols have the value " + std::to_string(it->second));
@@ -86,28 +89,32 @@ Playback play(const Assembly& assembly) {
                 }
                 const std::uint8_t duration = r.byte(at++);
                 for (unsigned c = 0; c < 2; ++c) {
-                    if (duration >> c & 1) continue;  // unchanged
+                    if (duration & varnel::kUnchangedFlag[c]) continue;
                     const std::uint8_t sound = r.byte(at++);
                     const std::uint8_t index = r.byte(at++);
-                    if (sound & 0x80) {
+                    if ((sound & ~(varnel::kVolumeMask | varnel::kWaveformMask)) != 0) {
                         throw BadImage("channel entry at " + hex(at - 2) + " has bit 7 set: " + hex(sound));
                     }
-                    const auto waveform = waveform_of_value.find(sound & 7u);
+                    const unsigned value = sound & varnel::kWaveformMask;
+                    const auto waveform = waveform_of_value.find(value);
                     if (waveform == waveform_of_value.end()) {
                         throw BadImage("channel entry at " + hex(at - 2) + " names waveform value " +
-                                       std::to_string(sound & 7u) + ", which no symbol has");
+                                       std::to_string(value) + ", which no symbol has");
                     }
                     if (index >= note_rows) {
                         throw BadImage("note index " + std::to_string(index) + " at " + hex(at - 1) +
                                        " beyond the " + std::to_string(note_rows) + " note table rows");
                     }
-                    now.channel[c].volume = static_cast<std::uint8_t>(sound >> 3 & 15u);
+                    const unsigned volume = (sound & varnel::kVolumeMask) >> varnel::kVolumeShift;
+                    now.channel[c].volume = static_cast<std::uint8_t>(volume);
                     now.channel[c].waveform = waveform->second;
                     now.channel[c].note = static_cast<std::uint16_t>(r.byte(note_hi + index) << 8 | r.byte(note_lo + index));
                 }
-                const unsigned ticks = (duration >> 2) + 1u;
+                const unsigned ticks = (duration >> varnel::kTicksShift) + 1u;
                 out.ticks.insert(out.ticks.end(), ticks, now);
-                out.events.push_back(PlayedEvent{ticks, {(duration & 1) == 0, (duration & 2) == 0}});
+                out.events.push_back(PlayedEvent{ticks,
+                                                 {(duration & varnel::kUnchangedFlag[0]) == 0,
+                                                  (duration & varnel::kUnchangedFlag[1]) == 0}});
             }
             out.patterns.push_back(PatternVisit{s, start, at});
         }

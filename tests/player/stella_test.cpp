@@ -12,9 +12,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio.h"
+#include "musicdata/waveforms.h"
 #include "rom.h"
 #include "run_varnel.h"
 #include "stella.h"
@@ -34,15 +36,22 @@ struct Waveform {
     std::uint8_t instrument;
     unsigned doubled_div;
     unsigned steps;  // the waveform's period; 0 for noise, which has no pitch to measure
-    const char* name;
+    std::string_view name;
 };
-constexpr Waveform kSquare{1, 4, 2, "SQUARE"};
-constexpr Waveform kPoly9{2, 4, 0, "POLY9"};
-constexpr Waveform kPoly4{3, 15, 15, "POLY4"};
-constexpr Waveform kR1813{4, 31, 31, "R1813"};
-constexpr Waveform kPoly5{5, 31, 31, "POLY5"};
-constexpr Waveform kPoly5_4{6, 465, 0, "POLY5_4"};
-constexpr Waveform kR1813Poly4{7, 465, 0, "R1813_POLY4"};
+
+// Varnel's waveform of an instrument; noise (a period of hundreds of steps)
+// is heard but not measured.
+constexpr Waveform waveform(std::uint8_t instrument, bool noise) {
+    const varnel::Waveform& w = varnel::kWaveforms[instrument - 1u];
+    return {instrument, w.doubled_div, noise ? 0 : w.steps, w.symbol};
+}
+constexpr Waveform kSquare = waveform(1, false);
+constexpr Waveform kPoly9 = waveform(2, true);
+constexpr Waveform kPoly4 = waveform(3, false);
+constexpr Waveform kR1813 = waveform(4, false);
+constexpr Waveform kPoly5 = waveform(5, false);
+constexpr Waveform kPoly5_4 = waveform(6, true);
+constexpr Waveform kR1813Poly4 = waveform(7, true);
 
 struct Voice {
     Waveform waveform;
