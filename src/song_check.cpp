@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "musicdata/copied_patterns.h"
 #include "musicdata/used_patterns.h"
 #include "text.h"
 
@@ -102,6 +103,36 @@ void print_table(const xm::XModule& module, const std::vector<Block>& blocks, st
     std::fprintf(out, "%-16s%5zu%8zu%14" PRIu64 "\n", "total", rows, events, patterns_total(blocks));
 }
 
+// Increasing pattern numbers as "0x2, 0x4 to 0x9 and 0xc": three or more in
+// a row by the first and the last.
+std::string pattern_list(const std::vector<std::size_t>& patterns) {
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < patterns.size();) {
+        std::size_t last = i;
+        while (last + 1 < patterns.size() && patterns[last + 1] == patterns[last] + 1) ++last;
+        if (last - i >= 2) {
+            items.push_back(hex0x(patterns[i]) + " to " + hex0x(patterns[last]));
+        } else {
+            for (std::size_t k = i; k <= last; ++k) items.push_back(hex0x(patterns[k]));
+        }
+        i = last + 1;
+    }
+    std::string list = items[0];
+    for (std::size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+}
+
+// "Patterns 0x4 and 0x6 encode to the same 16 bytes as pattern 0x1: playing
+// 0x1 in their place saves 35 bytes."
+std::string copies_line(const CopiedPatterns& group) {
+    const std::string first = hex0x(group.patterns[0]);
+    const std::vector<std::size_t> copies(group.patterns.begin() + 1, group.patterns.end());
+    const bool one = copies.size() == 1;
+    return (one ? "Pattern " : "Patterns ") + pattern_list(copies) + (one ? " encodes" : " encode") +
+           " to the same " + dec(group.block_bytes) + " bytes as pattern " + first + ": playing " + first +
+           (one ? " in its place" : " in their place") + " saves " + dec(group.bytes_saved) + " bytes.";
+}
+
 // The check's outputs: the steps' text only counts.
 class Nowhere : public Outputs {
 public:
@@ -115,6 +146,7 @@ public:
 
 // The steps run to the end, every problem mended as little as possible, and
 // the problems found by the size report are listed with the others before it.
+// Patterns that encode alike follow the table of patterns.
 Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     const auto module = load_module(input);
     if (!module) return module.error();
@@ -133,6 +165,9 @@ Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     for (const std::string& line : problems.lines()) std::fprintf(out, "%s\n", line.c_str());
     std::fputc('\n', out);
     print_table(module.value(), conversion.blocks, out);
+    for (const CopiedPatterns& group : copied_patterns(conversion.blocks, module.value().sequence().size())) {
+        std::fprintf(out, "%s\n", copies_line(group).c_str());
+    }
     std::fputc('\n', out);
     std::fputs(report.c_str(), out);
 

@@ -2,6 +2,8 @@
 // that stop a conversion inside it.
 #include <gtest/gtest.h>
 
+#include "musicdata/pattern_stream.h"
+#include "output_file.h"
 #include "songs.h"
 
 using namespace xmtest;
@@ -75,6 +77,22 @@ TEST(PatternStream, WorkedExample) {
                                       "\nptnEnd\n");
     EXPECT_NE(o.run.out.find("\npatterns:      11\n"), std::string::npos) << o.run.out;
     EXPECT_EQ(table_entries(o.pal), (std::vector<std::string>{"rest, div0", "c-4, div2", "a-2, div7.5", "e-4, div2"}));
+}
+
+// The worked example's block as the encoder hands it on, for --check to
+// compare: the bytes the assembler makes of its lines, POLY4 as the 1 that
+// "def.h" gives it, not as its place in the waveform table.
+TEST(PatternStream, BlocksKeepTheBytesTheAssemblerMakes) {
+    Module m = one_pattern(8);
+    m.patterns[0].at(0, 0, note(49, 1)).at(4, 0, note(53, 1, 0x30)).at(2, 1, note(34, 3));
+    varnel::NoteDivMap note_div;
+    std::string text;
+    const auto blocks =
+        varnel::encode_patterns(parsed(m), varnel::into(text), note_div, varnel::conversion_sink(stdout));
+    ASSERT_TRUE(blocks) << blocks.error().message;
+    ASSERT_EQ(blocks.value().size(), 1u);
+    EXPECT_EQ(blocks.value()[0].bytes,
+              (std::vector<std::uint8_t>{0x2c, 0x78, 1, 0, 0, 0x2d, 0x78 + 1, 2, 0x5e, 0x38, 3}));
 }
 
 TEST(PatternStream, EventsLastAtMost63TicksAndAddUpTheTempoOfEachRow) {

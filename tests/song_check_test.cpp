@@ -58,6 +58,22 @@ void busy_rows(Pattern& pattern, int rows) {
     }
 }
 
+// Three events, 11 bytes: C-4 and E-4 on channel 1, A-2 on channel 2.
+Pattern tune() {
+    Pattern pattern;
+    pattern.rows = 8;
+    pattern.at(0, 0, note(49, 1)).at(4, 0, note(53, 1, 0x30)).at(2, 1, note(34, 3));
+    return pattern;
+}
+
+// The lines between the table's totals and the empty line after it.
+std::string after_table(const std::string& out) {
+    auto at = out.find("\ntotal  ");
+    if (at == std::string::npos) return "(no table)";
+    at = out.find('\n', at + 1) + 1;
+    return out.substr(at, out.find("\n\n", at - 1) + 1 - at);
+}
+
 }  // namespace
 
 TEST(Check, ListsEveryProblemThenThePatternsAndTheReport) {
@@ -214,6 +230,82 @@ TEST(Check, CountsAsTheConversionCounts) {
         std::size_t listed = 0;
         for (std::size_t at = 0; (at = run.out.find("Out-of-range note in ", at)) != std::string::npos; ++at) ++listed;
         EXPECT_EQ(listed, warned);
+    }
+}
+
+// A pattern copied in the tracker instead of played again: what it costs,
+// which is what the report's total loses when the order list names the
+// first pattern in its copies' places. Only the same bytes make a copy.
+TEST(Check, NamesPatternsThatEncodeToTheSameBytes) {
+    struct Case {
+        const char* name;
+        Module song;
+        std::string lines;
+        std::vector<std::uint8_t> order_without_copies;  // empty: not tried
+        std::uint64_t saved;
+    };
+    Module two = empty_song(3, 8, {0, 1, 2, 0});
+    two.patterns[0] = two.patterns[2] = tune();
+    busy_rows(two.patterns[1], 4);
+
+    // Pattern 2 differs from 1 and 4 only on channel 3, which isn't played.
+    Module three = empty_song(5, 8, {0, 1, 2, 3, 4});
+    three.channels = 3;
+    three.patterns[1] = three.patterns[2] = three.patterns[4] = tune();
+    three.patterns[2].at(1, 2, note(60, 5));
+    busy_rows(three.patterns[0], 4);
+    three.patterns[3] = tune();
+    three.patterns[3].at(4, 0, note(53, 1, 0x40));
+
+    // Pattern 1 is pattern 0 and one more event; pattern 2 has another volume.
+    Module none = empty_song(3, 8, {0, 1, 2});
+    none.patterns[0] = none.patterns[1] = none.patterns[2] = tune();
+    none.patterns[1].rows = 9;
+    none.patterns[1].at(8, 0, note(97));
+    none.patterns[2].at(4, 0, note(53, 1, 0x40));
+
+    // Copies in a row are named by the first and the last.
+    Module runs = empty_song(8, 8, {0, 1, 2, 3, 4, 5, 6, 7});
+    for (std::size_t p : {0, 1, 2, 3, 5, 6, 7}) runs.patterns[p] = tune();
+    busy_rows(runs.patterns[4], 4);
+
+    // Listed by their first patterns, whichever block sorts first.
+    Module groups = empty_song(4, 8, {3, 2, 1, 0});
+    groups.patterns[0] = groups.patterns[2] = tune();
+    busy_rows(groups.patterns[1], 4);
+    busy_rows(groups.patterns[3], 4);
+
+    const Case cases[] = {
+        {"two", two,
+         "Pattern 0x2 encodes to the same 11 bytes as pattern 0x0: playing 0x0 in its place saves 12 bytes.\n",
+         {0, 1, 0, 0}, 11 + 1},
+        {"three", three,
+         "Patterns 0x2 and 0x4 encode to the same 11 bytes as pattern 0x1: playing 0x1 in their place saves 25 "
+         "bytes.\n",
+         {0, 1, 1, 3, 1}, 2 * 11 + 3},
+        {"none", none, "", {}, 0},
+        {"runs", runs,
+         "Patterns 0x1 to 0x3 and 0x5 to 0x7 encode to the same 11 bytes as pattern 0x0: playing 0x0 in their "
+         "place saves 75 bytes.\n",
+         {0, 0, 0, 0, 4, 0, 0, 0}, 6 * 11 + 9},
+        {"two groups", groups,
+         "Pattern 0x2 encodes to the same 11 bytes as pattern 0x0: playing 0x0 in its place saves 13 bytes.\n"
+         "Pattern 0x3 encodes to the same 20 bytes as pattern 0x1: playing 0x1 in its place saves 22 bytes.\n",
+         {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const RunOutput run = check(dir, c.song);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(problems_of(run.out), "");
+        EXPECT_EQ(after_table(run.out), c.lines);
+        if (c.order_without_copies.empty()) continue;
+        Module played_again = c.song;
+        played_again.order = c.order_without_copies;
+        const TempDir again;
+        const RunOutput converted = convert(again, played_again);
+        EXPECT_EQ(figure(run.out, "total:") - figure(converted.out, "total:"), c.saved);
     }
 }
 

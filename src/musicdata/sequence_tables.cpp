@@ -56,8 +56,13 @@ Result<std::size_t> sequence_data_size(const xm::XModule& module, const ProblemS
     if (n > kMaxPatterns) {
         if (auto taken = problems(TooManyPatterns{n}); !taken) return taken.error();
     }
-    const std::size_t length = module.sequence().size();
-    return (length + 1) + (n + 1) + (n / 2 + 1);
+    return sequence_tables_size(module.sequence().size(), n);
+}
+
+// The sequence and its end marker, a low address byte for each pattern and
+// for ptnEnd, and half a byte of high address bits for each pattern.
+std::size_t sequence_tables_size(std::size_t order_length, std::size_t used) {
+    return (order_length + 1) + (used + 1) + (used / 2 + 1);
 }
 
 }  // namespace varnel

@@ -13,8 +13,12 @@ namespace varnel {
 // Writes nothing for an empty order list, a problem.
 Status write_sequence_tables(const xm::XModule& module, const TextSink& music, const ProblemSink& problems);
 
-// Bytes that the three tables take once assembled. More than 254 used
-// patterns can't be addressed, a problem.
+// Bytes that the three tables take once assembled. More used patterns than
+// the tables can address are a problem.
 Result<std::size_t> sequence_data_size(const xm::XModule& module, const ProblemSink& problems);
+
+// The same for an order list of `order_length` entries that names `used`
+// patterns.
+std::size_t sequence_tables_size(std::size_t order_length, std::size_t used);
 
 }  // namespace varnel
