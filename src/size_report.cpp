@@ -6,7 +6,6 @@
 
 #include "musicdata/instrument_mapping.h"
 #include "musicdata/sequence_tables.h"
-#include "musicdata/waveforms.h"
 #include "text.h"
 
 namespace varnel {
@@ -18,15 +17,6 @@ std::string figure(const char* label, std::uint64_t value) {
     char line[48];
     std::snprintf(line, sizeof line, "%-13s%4" PRIu64 "\n", label, value);
     return line;
-}
-
-std::uint64_t instruments_figure(const xm::XModule& module) {
-    const WaveformSet used = get_unique_instruments(module);
-    std::uint64_t bytes = 0;
-    for (std::size_t w = 0; w < kWaveforms.size(); ++w) {
-        if (used.test(w)) bytes += kWaveforms[w].player_bytes;
-    }
-    return bytes;
 }
 
 std::string last_line(std::uint64_t total) {
@@ -46,7 +36,7 @@ Result<bool> report_size(const xm::XModule& module, std::uint64_t patterns_total
     }
     auto sequence = sequence_data_size(module, problems);
     if (!sequence) return sequence.error();
-    const std::uint64_t instruments = instruments_figure(module);
+    const std::uint64_t instruments = player_code_bytes(get_unique_instruments(module));
     const std::uint64_t tables = 2 * note_div.size();
     const std::uint64_t total = patterns_total + sequence.value() + kPlayerBytes + instruments + tables;
     const std::string rest = figure("sequence:", sequence.value()) + figure("instruments:", instruments) +

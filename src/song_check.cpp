@@ -165,7 +165,7 @@ Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     for (const std::string& line : problems.lines()) std::fprintf(out, "%s\n", line.c_str());
     std::fputc('\n', out);
     print_table(module.value(), conversion.blocks, out);
-    for (const CopiedPatterns& group : copied_patterns(conversion.blocks, module.value().sequence().size())) {
+    for (const CopiedPatterns& group : copied_patterns(module.value(), conversion.blocks)) {
         std::fprintf(out, "%s\n", copies_line(group).c_str());
     }
     std::fputc('\n', out);

@@ -264,6 +264,12 @@ TEST(Check, NamesPatternsThatEncodeToTheSameBytes) {
     none.patterns[1].at(8, 0, note(97));
     none.patterns[2].at(4, 0, note(53, 1, 0x40));
 
+    // Only the copy names instrument 2, where channel 2 plays no note: its
+    // waveform's code goes with it.
+    Module waveform = empty_song(2, 8, {0, 1});
+    waveform.patterns[0] = waveform.patterns[1] = tune();
+    waveform.patterns[1].at(0, 1, Cell{std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt});
+
     // Copies in a row are named by the first and the last.
     Module runs = empty_song(8, 8, {0, 1, 2, 3, 4, 5, 6, 7});
     for (std::size_t p : {0, 1, 2, 3, 5, 6, 7}) runs.patterns[p] = tune();
@@ -284,6 +290,9 @@ TEST(Check, NamesPatternsThatEncodeToTheSameBytes) {
          "bytes.\n",
          {0, 1, 1, 3, 1}, 2 * 11 + 3},
         {"none", none, "", {}, 0},
+        {"a waveform only the copy names", waveform,
+         "Pattern 0x1 encodes to the same 11 bytes as pattern 0x0: playing 0x0 in its place saves 80 bytes.\n",
+         {0, 0}, 11 + 2 + 67},
         {"runs", runs,
          "Patterns 0x1 to 0x3 and 0x5 to 0x7 encode to the same 11 bytes as pattern 0x0: playing 0x0 in their "
          "place saves 75 bytes.\n",

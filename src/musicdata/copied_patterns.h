@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "musicdata/pattern_stream.h"
+#include "xmreader/xmreader.h"
 
 namespace varnel {
 
@@ -14,13 +15,13 @@ struct CopiedPatterns {
     std::vector<std::size_t> patterns;  // increasing: the first, then its copies
     std::size_t block_bytes;            // of each
     // What the size report's total loses when the order list names the first
-    // pattern in place of its copies: their blocks and their entries in the
-    // address tables.
+    // pattern in place of its copies: their blocks, their entries in the
+    // address tables, and the code of a waveform that only they name.
     std::uint64_t bytes_saved;
 };
 
 // The groups of used patterns with the same bytes, by their first pattern.
 // Patterns without rows have no block to share.
-std::vector<CopiedPatterns> copied_patterns(const std::vector<Block>& blocks, std::size_t order_length);
+std::vector<CopiedPatterns> copied_patterns(const xm::XModule& module, const std::vector<Block>& blocks);
 
 }  // namespace varnel

@@ -20,6 +20,13 @@ using WaveformSet = std::bitset<256>;
 // of a used pattern names.
 WaveformSet get_unique_instruments(const xm::XModule& module);
 
+// The same for one pattern alone, without SQUARE unless it names it.
+WaveformSet pattern_instruments(const xm::XModule& module, std::size_t pattern_index);
+
+// What the player's code for the waveforms takes, as the size report counts
+// it.
+std::uint64_t player_code_bytes(const WaveformSet& used);
+
 // The value that "def.h" gives each used waveform's symbol: its rank among
 // the used waveforms, in table order.
 using SymbolValues = std::array<std::uint8_t, kWaveforms.size()>;
