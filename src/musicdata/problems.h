@@ -1,8 +1,8 @@
 // What a song may hold that the player can't take as it is. The steps that
 // meet such a problem hand it to a sink, which decides: a conversion stops at
 // the first one that `stops_conversion` names and warns about the others; a
-// check of the song collects them all. When the sink lets a step go on, the step
-// takes the problem as mended as little as possible, so that every later
+// check of the song collects them all. When the sink lets a step go on, the
+// step takes the problem as mended as little as possible, so that every later
 // figure is counted as it would be.
 #pragma once
 
@@ -21,8 +21,7 @@ namespace varnel {
 struct EmptyOrderList {};
 
 // A written channel entry with an instrument in force that selects no
-// waveform. Its entry
-// still takes its two bytes, as a rest.
+// waveform. Its entry still takes its two bytes, as a rest.
 struct InvalidInstrument {
     std::size_t pattern;
     unsigned channel;  // 1 or 2
