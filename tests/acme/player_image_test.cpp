@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acme.h"
+#include "player_tables.h"
 #include "run_varnel.h"
 #include "xm_writer.h"
 
@@ -65,23 +66,6 @@ std::vector<Waveform> waveforms() {
     };
 }
 
-// A table as the player plays it: from its last byte down to its first,
-// each bit 0 first; the first byte holds its bits below a 1.
-Bits played(const Assembly& a, std::uint32_t table, unsigned bytes) {
-    Bits bits;
-    for (unsigned i = bytes; i-- > 0;) {
-        const unsigned byte = a.image.at(table - kImageStart + i);
-        unsigned count = 8;
-        if (i == 0) {
-            count = 0;
-            while (count < 8 && (byte >> (count + 1)) != 0) ++count;
-            if ((byte >> count) != 1) ADD_FAILURE() << "the first byte has no 1 above its bits: " << byte;
-        }
-        for (unsigned b = 0; b < count; ++b) bits.push_back(int(byte >> b & 1));
-    }
-    return bits;
-}
-
 bool is_rotation(const Bits& a, const Bits& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t shift = 0; shift < a.size(); ++shift) {
@@ -112,7 +96,7 @@ TEST_F(PlayerImage, WaveformTablesHoldTheTiasPatterns) {
             EXPECT_EQ(a.image.at(a.symbol("wave_lo") - kImageStart + rank), table & 0xff);
             EXPECT_EQ(a.image.at(a.symbol("wave_hi") - kImageStart + rank), table >> 8);
             EXPECT_EQ(a.image.at(a.symbol("wave_top") - kImageStart + rank), bytes - 1);
-            const Bits bits = played(a, table, bytes);
+            const Bits bits = played_bits(a, w.symbol);
             EXPECT_TRUE(is_rotation(bits, w.bits)) << "not the TIA's pattern of " << w.bits.size() << " bits";
         }
     }
