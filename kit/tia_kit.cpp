@@ -22,11 +22,12 @@ constexpr std::uint8_t kC4 = 49;
 constexpr int kGridPerSemitone = 16;
 constexpr int kFinetunePerGridStep = 128 / kGridPerSemitone;
 
-// Trackers play ten octaves; every note of an instrument's range, moved by
-// the relative note, stays from C-0 to B-8, an octave clear of the top,
-// where trackers' limits set in.
+// Trackers play ten octaves, C-0 to B-9. Every note of an instrument's
+// range, moved by the relative note, stays within C-0 to B-8, an octave
+// clear of the top, where trackers' limits set in.
 constexpr long kHighestMovedNote = 108;
-// FastTracker 2 offers relative notes up to B-9 for a sample's C-4.
+// The highest relative note FastTracker 2 offers: it plays a sample's C-4
+// at B-9.
 constexpr long kHighestRelativeNote = 71;
 
 // The cartridge's frequency of a played note: the note tables' B-7 and
