@@ -3,9 +3,9 @@
 // seven waveforms appear, notes carry volume-column values, and each pattern
 // has its own speed (effect F).
 //
-// The seven instruments are named after the waveforms they select and carry
-// rough stand-in samples, so that the song can be opened in a tracker, heard
-// and used as a template. varnel itself never reads them.
+// The seven instruments are those of the TIA instrument kit, so that the song
+// sounds in a tracker as it does on the cartridge. varnel itself never reads
+// them.
 //
 // Usage: make_demo OUTPUT.xm
 #include <cstdint>
@@ -15,9 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "bytes.h"
+#include "instrument_files.h"
+#include "tia_kit.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using varnel::kit::Bytes;
+using varnel::kit::put16;
+using varnel::kit::put32;
+using varnel::kit::put_text;
 
 constexpr int kChannels = 2;
 constexpr std::uint8_t kEmpty = 0x80;  // packed cell with no fields
@@ -65,18 +72,6 @@ struct Pattern {
     }
 };
 
-void put16(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-void put_text(Bytes& out, const std::string& text, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
-}
-
 Bytes packed_cells(const Pattern& pattern) {
     Bytes out;
     for (int r = 0; r < pattern.rows; ++r) {
@@ -99,53 +94,6 @@ Bytes packed_cells(const Pattern& pattern) {
         }
     }
     return out;
-}
-
-// One period of a two-level wave: a square, or the bit sequence of a
-// maximal-length shift register, which sounds like the TIA's noise waveforms.
-std::vector<std::int8_t> square_wave(int high, int low) {
-    std::vector<std::int8_t> wave(static_cast<std::size_t>(high), 40);
-    wave.resize(static_cast<std::size_t>(high + low), -40);
-    return wave;
-}
-std::vector<std::int8_t> poly_wave(int bits, unsigned taps, int repeat) {
-    std::vector<std::int8_t> wave;
-    unsigned state = 1;
-    for (int i = 0; i < (1 << bits) - 1; ++i) {
-        wave.insert(wave.end(), static_cast<std::size_t>(repeat), (state & 1) != 0 ? 40 : -40);
-        state = (state >> 1) ^ ((state & 1) != 0 ? taps : 0u);
-    }
-    return wave;
-}
-
-// An instrument with one looped 8-bit sample, stored as deltas.
-void put_instrument(Bytes& out, const std::string& name, const std::vector<std::int8_t>& wave) {
-    constexpr std::uint32_t kInstrumentHeaderBytes = 263;
-    constexpr std::uint32_t kSampleHeaderBytes = 40;
-    const std::size_t start = out.size();
-    put32(out, kInstrumentHeaderBytes);
-    put_text(out, name, 22);
-    out.push_back(0);  // type
-    put16(out, 1);     // samples
-    put32(out, kSampleHeaderBytes);
-    out.resize(start + kInstrumentHeaderBytes, 0);  // every note plays sample 0; no envelopes
-
-    const auto length = static_cast<std::uint32_t>(wave.size());
-    put32(out, length);
-    put32(out, 0);       // loop start
-    put32(out, length);  // loop length
-    out.push_back(64);   // volume
-    out.push_back(0);    // finetune
-    out.push_back(1);    // forward loop, 8-bit
-    out.push_back(0x80); // panning
-    out.push_back(0);    // relative note
-    out.push_back(0);
-    put_text(out, name, 22);
-    std::int8_t previous = 0;
-    for (std::int8_t s : wave) {
-        out.push_back(static_cast<std::uint8_t>(s - previous));
-        previous = s;
-    }
 }
 
 std::vector<Pattern> score() {
@@ -209,12 +157,7 @@ std::vector<Pattern> score() {
 Bytes demo_song() {
     const std::vector<Pattern> patterns = score();
     const std::vector<std::uint8_t> order = {0, 1, 2, 1, 3};
-    const std::pair<std::string, std::vector<std::int8_t>> instruments[] = {
-        {"SQUARE", square_wave(16, 16)},       {"POLY9", poly_wave(9, 0x110, 1)},
-        {"POLY4", poly_wave(4, 0xC, 2)},       {"R1813", square_wave(18, 13)},
-        {"POLY5", poly_wave(5, 0x14, 2)},      {"POLY5_4", poly_wave(5, 0x14, 15)},
-        {"R1813_POLY4", poly_wave(4, 0xC, 31)},
-    };
+    const std::vector<varnel::kit::KitInstrument> instruments = varnel::kit::tia_kit();
 
     Bytes out;
     put_text(out, "Extended Module: ", 17);
@@ -227,7 +170,7 @@ Bytes demo_song() {
     put16(out, 0);  // restart position
     put16(out, kChannels);
     put16(out, static_cast<std::uint16_t>(patterns.size()));
-    put16(out, static_cast<std::uint16_t>(std::size(instruments)));
+    put16(out, static_cast<std::uint16_t>(instruments.size()));
     put16(out, 1);    // linear frequency table
     put16(out, 6);    // ticks per row
     put16(out, 125);  // BPM
@@ -241,7 +184,10 @@ Bytes demo_song() {
         put16(out, static_cast<std::uint16_t>(cells.size()));
         out.insert(out.end(), cells.begin(), cells.end());
     }
-    for (const auto& [name, wave] : instruments) put_instrument(out, name, wave);
+    for (const varnel::kit::KitInstrument& instrument : instruments) {
+        const Bytes block = varnel::kit::xm_instrument(instrument);
+        out.insert(out.end(), block.begin(), block.end());
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "acme.h"
 #include "musicdata/waveforms.h"
+#include "player_tables.h"
 #include "run_varnel.h"
 #include "xm_writer.h"
 
@@ -31,33 +32,6 @@ Bits periods(std::size_t waveform, std::size_t length) {
     Bits bits;
     for (std::size_t i = 0; i < length; ++i) bits.push_back(period[i % period.size()]);
     return bits;
-}
-
-// A table as the player plays it: from its last byte down to its first,
-// each bit 0 first; the first byte holds its bits below a 1.
-Bits played(const Assembly& a, std::uint32_t table, unsigned bytes) {
-    Bits bits;
-    for (unsigned i = bytes; i-- > 0;) {
-        const unsigned byte = a.image.at(table - kImageStart + i);
-        unsigned count = 8;
-        if (i == 0) {
-            count = 0;
-            while (count < 8 && (byte >> (count + 1)) != 0) ++count;
-            if ((byte >> count) != 1) ADD_FAILURE() << "the first byte has no 1 above its bits: " << byte;
-        }
-        for (unsigned b = 0; b < count; ++b) bits.push_back(int(byte >> b & 1));
-    }
-    return bits;
-}
-
-bool is_rotation(const Bits& a, const Bits& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t shift = 0; shift < a.size(); ++shift) {
-        bool same = true;
-        for (std::size_t i = 0; i < a.size() && same; ++i) same = a[(i + shift) % a.size()] == b[i];
-        if (same) return true;
-    }
-    return false;
 }
 
 using PlayerImage = WithAcme;
@@ -83,11 +57,10 @@ TEST_F(PlayerImage, WaveformTablesHoldTheTiasPatterns) {
             const std::uint32_t table = a.symbol(table_of(w));
             EXPECT_EQ(a.image.at(a.symbol("wave_lo") - kImageStart + rank), table & 0xff);
             EXPECT_EQ(a.image.at(a.symbol("wave_hi") - kImageStart + rank), table >> 8);
-            const unsigned bytes = a.image.at(a.symbol("wave_top") - kImageStart + rank) + 1u;
-            const Bits bits = played(a, table, bytes);
+            const Bits bits = played_bits(a, symbol);
             const std::size_t steps = varnel::kWaveforms[w].steps;
             EXPECT_EQ(bits.size() % steps, 0u) << bits.size() << " bits for a period of " << steps;
-            EXPECT_TRUE(is_rotation(bits, periods(w, bits.size()))) << "not the TIA's pattern of " << steps << " bits";
+            EXPECT_EQ(bits, periods(w, bits.size())) << "not the TIA's pattern of " << steps << " bits, from its first";
         }
     }
 }
