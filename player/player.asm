@@ -7,32 +7,32 @@
 ; reset and IRQ vectors point at `start`.
 ;
 ; How it plays
-; - Samples. About every 88 CPU cycles (226 samples in an NTSC frame of
-;   19912 cycles, 269 1/3 in a PAL one of 23712: the rate constant of the note
-;   tables within 0.1 %) each channel adds its note value to a 16-bit
-;   accumulator; a sample without a carry steps the channel's waveform one
-;   bit, and the channel's level (AUDV; AUDC 0 holds the TIA's output at 1)
-;   becomes its volume while the bit is 1, else 0.
-; - Pacing. The sample loop runs from RAM (note values, accumulators and
-;   volumes are operands of its own instructions) and is paced by the RIOT
-;   timer in 1-cycle mode: each sample re-arms the timer relative to the
-;   count it has just read, so the boundaries between samples stay exactly
-;   where they belong even when a sample's work runs long; the samples after
-;   it catch up. Work may vary from sample to sample, the schedule doesn't.
-; - Picture. A frame is a fixed number of samples whose periods add up to
-;   exactly 262 (NTSC) or 312 (PAL) lines, so the schedule keeps its place
-;   in the frame for good. Two of its boundaries are a little before the
-;   start of the lines where VSYNC goes on and, 3 lines later, off: there
-;   the player waits for the line (WSYNC) and switches VSYNC. The screen is
-;   black.
-; - Song. The frame is cut into slots of SLOT samples, X counting them down.
-;   Between two slots the tick clock advances by a slot's share of a tick,
-;   and, if the schedule isn't behind, one piece of the work of starting an
-;   event is done: read it, set up channel 1, set up channel 2. A piece
-;   takes the place of the slot's first sample, which is owed and played at
-;   once at the start of a later slot with no piece to do; so the pieces
-;   don't push the schedule far behind, and every frame plays its samples.
-;   Nothing of this happens just before VSYNC.
+; - Samples. The note tables are made for one sample every 88.055 CPU
+;   cycles. Each sample a channel adds 65536 less its note value to a 16-bit
+;   sum; a sample on which the sum carries steps the channel's waveform one
+;   bit on, and the channel's level (AUDV; AUDC 0 holds the TIA's output at
+;   1) becomes its volume while the bit is 1, else 0. The highest note of
+;   any waveform steps on nearly every sample, on both channels at once:
+;   the player keeps time even then.
+; - Passes. The samples come two at a time, in a pass of 176 cycles: a
+;   sum's low byte takes both samples' share at once, its high byte one
+;   sample's at a time, and the bits of a waveform are read six or seven at
+;   a time. The RIOT timer, in 1-cycle mode, marks where each pass is due (a
+;   boundary); each pass re-arms it relative to the count it read, so the
+;   boundaries stay exactly where they belong when a pass starts late, and
+;   the passes after it catch up.
+; - Picture. A frame is a fixed number of passes whose periods add up to
+;   exactly 262 (NTSC) or 312 (PAL) lines; VSYNC goes on and, 3 lines
+;   later, off at two of its boundaries. The screen is black.
+; - Song. The passes come in slots of SLOT passes. Before a slot the tick
+;   clock advances by a slot's share of a tick; and while there is work to
+;   start an event (find the pattern, read the event, set up a channel's
+;   voice, its note), steps of it are done as long as the schedule has room
+;   for them: each makes the slot's passes late, and they catch up. None is
+;   done near VSYNC. An event starts when the one before is set up, and its
+;   ticks count from when it was due, so the song keeps time.
+; Every timed path is counted, cycle by cycle (`+t`); the checks at the end
+; of the file hold the counts against the schedule.
 ;
 ; The pattern stream, as varnel writes it: per event a duration byte (bits
 ; 7-2: ticks - 1; bit 0: channel 1 unchanged; bit 1: channel 2 unchanged),
@@ -50,163 +50,146 @@ AUDV1   = $1a
 INTIM   = $0284
 TIM1T   = $0294
 
+; ---- the pattern stream's format
+DURATION_SHIFT  = 2             ; the duration byte: ticks - 1 above the two "unchanged" bits
+UNCHANGED_1     = 1             ; channel 1 unchanged
+UNCHANGED_2     = 2             ; channel 2 unchanged
+WAVEFORM_MASK   = 7             ; an entry's first byte: volume * 8 + waveform symbol
+VOLUME_SHIFT    = 3
+VOLUME_LIMIT    = 16            ; a volume field from here on is the tracker's volume 0
+
+; A pass's re-arm: PAL frames differ in their passes' length.
+!macro adc_kpass {
+        !if PAL { adc kpass } else { adc #K_PASS }
+}
+
+; ---- counting cycles
+; `+t n` after an instruction on a timed path adds its n cycles to T, the
+; count of the path.
+!macro t .n { !set T = T + .n }
+; A taken branch that lands in another page takes a cycle more: on a timed
+; path that must not happen.
+!macro same_page .target {
+        !if >* != >.target { !error "a timed branch crosses a page at ", * }
+}
+
+; A fixed delay of .n cycles (0 or 2 and more).
+!macro delay .n {
+        !if .n >= 8 {
+                !set .k = (.n - 3) / 5
+                ldy #.k                 ; 2
+-               dey                     ; 5 * .k - 1
+                bne -
+                !set .r = .n - 1 - 5 * .k
+        } else {
+                !set .r = .n
+        }
+        !if .r = 1 { !error "a delay of 1 cycle" }
+        !if .r & 1 { bit $80 : !set .r = .r - 3 }
+        !for .i, 1, .r / 2 { nop }
+}
+
 ; ---- timing
-; The timer, written with w, reads w, w - 1, ... 0, then 255, 254, ...: a
-; boundary is the cycle at which it reads 255. A write of w, d cycles after
-; reading a count of 255 - l (a boundary l cycles ago), puts the next one at
-; P cycles after that boundary when w = 255 - l + P - d - TIMER_LAG.
-TIMER_LAG       = 0
 CYCLES_PER_LINE = 76
-P_SAMPLE        = 88            ; the period of an ordinary sample
-WAIT_DELAY      = 10            ; the sample loop: from reading the count to re-arming
-VS_DELAY        = 12            ; the VSYNC boundaries
-K_SAMPLE        = P_SAMPLE - WAIT_DELAY - TIMER_LAG - 1     ; (the carry adds 1)
+P_PASS          = 176           ; a pass: two samples of 88 cycles
+SLOT            = 8             ; passes in a slot
 !if PAL {
 FRAME_LINES     = 312
-FRAME_SAMPLES   = 269           ; boundaries; every third frame has one more sample
 CPU_HZ          = 1182298.0
+NOTE_RATE       = 13426.860438292964
 } else {
 FRAME_LINES     = 262
-FRAME_SAMPLES   = 226
 CPU_HZ          = 1193181.8181818
+NOTE_RATE       = 13550.461694614496
 }
 FRAME_CYCLES    = FRAME_LINES * CYCLES_PER_LINE
-; The frame's slots, in the order they are played: VSYNC on (VS_ON_LEN
-; samples), VSYNC off (VS_OFF_LEN samples), then WORK_SLOTS slots of SLOT
-; samples. fslot counts them down: 1 is VSYNC on, 0 VSYNC off.
-SLOT            = 16
-VS_ON_LEN       = 2
-WORK_SLOTS      = (FRAME_SAMPLES - VS_ON_LEN) / SLOT - 1
-VS_OFF_LEN      = FRAME_SAMPLES - VS_ON_LEN - WORK_SLOTS * SLOT
-SLOTS           = WORK_SLOTS + 2
-; The boundary where VSYNC goes on comes VS_MARGIN cycles before the start
-; of its line, the one where it goes off VS_MARGIN cycles before the start
-; of the line 3 lines later. The first periods of the two VSYNC slots
-; differ from P_SAMPLE so that the frame's periods add up to its cycles.
-VS_MARGIN       = 70
-P_VS_ON         = 3 * CYCLES_PER_LINE - (VS_ON_LEN - 1) * P_SAMPLE
-P_VS_OFF        = FRAME_CYCLES - (FRAME_SAMPLES - 2) * P_SAMPLE - P_VS_ON
-; After the re-arm at a VSYNC boundary, a count not below the limit (as a
-; signed difference: the count may have wrapped) means there is still time
-; to wait for the line: the WSYNC write comes 9 cycles after the re-arm and
-; must come before the line starts. Otherwise the boundary was met late, and
-; VSYNC is switched at once, still within the right line.
-!macro vs_k .p { !byte .p - VS_DELAY - TIMER_LAG - 1 }
-WSYNC_DELAY     = 21            ; from reading the count to the WSYNC write
-!macro vs_limit .p { !byte .p - VS_DELAY - TIMER_LAG - 1 - VS_MARGIN + WSYNC_DELAY + 1 }
-; The sample loop waits while the timer reads below EARLY: it never starts
-; to wait further than that before a boundary, so a count of EARLY or more
-; means a boundary passed, up to 256 - EARLY cycles ago.
-EARLY           = 36
-; Work between slots is only started when the schedule is at most
-; WORK_LATE cycles behind: a piece (up to about 150 cycles) or a sample owed
-; (up to about 140) then still ends within the 256 - EARLY cycles that the
-; wait can tell, with room for a slow sample after it.
-WORK_LATE       = 50
-OWED_LATE       = 20            ; (for a sample owed, which may take as long as two)
-; At the end of a piece the slot's first boundary has passed: the least
-; that comes before (the tick clock, the slot's dispatch and the shortest
-; piece, about 110 cycles) is more than the time left to it (at most 31).
-; K_DONE re-arms from there for the slot's second boundary (8 cycles from
-; reading the count to writing the timer).
-K_DONE          = P_SAMPLE - 8 - TIMER_LAG - 1
-        !if P_VS_OFF < 40 | P_VS_ON < 40 { !error "a VSYNC period is too short" }
-        !if VS_MARGIN > 97 | VS_MARGIN < 30 { !error "VS_MARGIN out of range" }
-        !if WORK_SLOTS < 4 { !error "too few slots" }
+; A frame: the VSYNC slot (VSYNC on for 3 lines, with one pass; then
+; VSYNC off, with VS_PASSES passes), then WORK_SLOTS slots of SLOT passes.
+; The note tables' rate asks for a fraction of a pass more than a whole
+; number in a frame. An NTSC frame has the whole number (0.06 % below the
+; rate); a PAL frame has one pass more when a fraction counter carries,
+; and then its passes are a cycle shorter.
+PASSES_F        = FRAME_CYCLES * NOTE_RATE / CPU_HZ / 2
+FRAME_PASSES    = int(PASSES_F)
+WORK_SLOTS      = (FRAME_PASSES - 2) / SLOT
+VS_PASSES       = FRAME_PASSES - 1 - WORK_SLOTS * SLOT
+P_VS_ON         = 3 * CYCLES_PER_LINE
+P_VS_OFF        = FRAME_CYCLES - P_VS_ON - (FRAME_PASSES - 2) * P_PASS
+!if PAL {
+EXTRA_INC       = int((PASSES_F - FRAME_PASSES) * 256 + 0.5)
+P_PASS_X        = P_PASS - 1    ; the passes of a frame with one more
+P_VS_OFF_X      = FRAME_CYCLES - P_VS_ON - (FRAME_PASSES - 1) * P_PASS_X
+}
+NO_WORK_SLOTS   = 2             ; the last slots before VSYNC: no work, so that the schedule is on time there
+; A period, less the cycles from reading the count to writing the timer,
+; less the carry's 1.
+RE_ARM  = 10 + PAL                      ; (PAL: the constant from RAM)
+K_PASS  = P_PASS - RE_ARM - 1
+K_VS_ON = P_VS_ON - 10 - 1
+K_VS_OFF = P_VS_OFF - RE_ARM - 1
+!if PAL {
+K_PASS_X = P_PASS_X - RE_ARM - 1
+K_VS_OFF_X = P_VS_OFF_X - RE_ARM - 1
+}
 
-; A tick lasts 2.5 / BPM seconds. The tick clock adds TICK_INC at every
-; slot, a tick each time it carries (24 bits for the slowest tempos, where
-; 16 would miss the tempo by more than 0.5 %).
-TICK_SCALE      = 2.5 * CPU_HZ / BPM / FRAME_CYCLES * SLOTS    ; slots per tick
+; A tick lasts 2.5 / BPM seconds: TICK_SLOTS slots and TICK_FRAC 256ths
+; of one, counted down slot by slot, the 256ths adding up to whole slots.
+SLOTS           = WORK_SLOTS + 2        ; slots a frame
+TICK_SCALE      = 2.5 * CPU_HZ / BPM / FRAME_CYCLES * SLOTS    ; slots a tick
         !if TICK_SCALE < 2 { !error "BPM ", BPM, " is faster than the player can play: give the song a default BPM from 1 to 255" }
-!if 65536 / TICK_SCALE < 200 {
-TICK_BYTES      = 3
-TICK_INC        = int(16777216 / TICK_SCALE + 0.5)
-} else {
-TICK_BYTES      = 2
-TICK_INC        = int(65536 / TICK_SCALE + 0.5)
-}
+TICK_SLOTS      = int(TICK_SCALE)
+TICK_FRAC       = int((TICK_SCALE - TICK_SLOTS) * 256 + 0.5) & 255
 
-; ---- RAM: the sample loop from $80, then its state
-RAM             = $80
-RAM_CODE_BYTES  = 78            ; checked below
+; ---- RAM
+; A channel's state; channel 2's is CH bytes on from channel 1's.
+lo0     = $80                   ; the 16-bit sum
+hi0     = lo0 + 1
+dl0     = lo0 + 2               ; a pass's share of the low byte (both samples)
+dha0    = lo0 + 3               ; of the high byte, the first sample
+dhb0    = lo0 + 4               ; and the second
+bits0   = lo0 + 5               ; the waveform's bits still to play, a 1 above them
+idx0    = lo0 + 6               ; index of the table's next byte
+tab0    = lo0 + 7               ; the waveform's table (2 bytes)
+top0    = lo0 + 9               ; index of the table's last byte
+volk0   = lo0 + 10              ; the volume + $0f
+CH      = 11
+lo1     = lo0 + CH
+hi1     = hi0 + CH
+dl1     = dl0 + CH
+dha1    = dha0 + CH
+dhb1    = dhb0 + CH
+bits1   = bits0 + CH
+idx1    = idx0 + CH
+tab1    = tab0 + CH
+top1    = top0 + CH
+volk1   = volk0 + CH
+; The song
+ptr     = lo0 + 2 * CH          ; the pattern's next byte (2 bytes)
+pend    = ptr + 2               ; where the pattern ends (2 bytes)
+seqpos  = ptr + 4               ; the sequence's next entry
+event   = ptr + 5               ; the event's "unchanged" bits, as its channels are set up
+ticks   = ptr + 6               ; ticks left in the event, less 1
+work    = ptr + 7               ; the next step of starting an event (W_... below)
+fslot   = ptr + 8               ; slots left in the frame
+tleft   = ptr + 9               ; slots to the next tick (2 bytes)
+tfrac   = ptr + 11              ; 256ths of a slot, to the next tick
+frac    = ptr + 12              ; PAL: the extra pass's fraction counter
+kpass   = ptr + 13              ; PAL: this frame's re-arm constant of a pass
+kvsoff  = ptr + 14              ; PAL: and of VSYNC off
+vspass  = ptr + 15              ; PAL: and the VSYNC slot's passes after VSYNC off
+RAM_END = ptr + 16
+        !if RAM_END > $fc { !error "the player's state leaves no room for the stack" }
 
-; A channel's code: offsets of its operands. The two channels' code, and
-; their state, are CHANNEL_BYTES apart.
-CH_ACC_LO       = 2
-CH_NOTE_LO      = 4
-CH_ACC_HI       = 8
-CH_NOTE_HI      = 10
-CH_LEVEL        = 19
-CH_VOL          = 20
-CHANNEL_BYTES   = 27
-
-; Channel state (channel 2's is CHANNEL_BYTES further on)
-bits0   = RAM + RAM_CODE_BYTES  ; waveform bits still to play, a 1 above them
-idx0    = bits0 + 1             ; index of the next table byte
-top0    = bits0 + 2             ; index of the table's last byte
-tab0    = bits0 + 3             ; the waveform's table (2 bytes)
-; Song state, between the channels' states
-seqpos  = bits0 + 5             ; next entry of the sequence
-ptr     = bits0 + 6             ; next byte of the pattern (2 bytes)
-pend    = bits0 + 8             ; where the pattern ends (2 bytes)
-event   = bits0 + 10            ; "unchanged" bits of the event
-ticks   = bits0 + 11            ; ticks left in the event, less 1
-pending = bits0 + 12            ; work to do: 3 read the event, 2 set up channel 1, 1 channel 2
-fslot   = bits0 + 13            ; the slot going on
-tick    = bits0 + 14            ; the tick clock (2 or 3 bytes)
-fcount  = bits0 + 17            ; PAL: VSYNC boundaries to the next frame with one more sample
-owed    = bits0 + 18            ; samples owed, to be played at once
-bits1   = bits0 + CHANNEL_BYTES
-idx1    = idx0 + CHANNEL_BYTES
-top1    = top0 + CHANNEL_BYTES
-tab1    = tab0 + CHANNEL_BYTES
-        !if owed >= bits1 { !error "the song's state overlaps channel 2's" }
-        !if tab1 + 2 > $f8 { !error "the channels' state leaves no room for the stack" }
-
-; One channel's sample: 19 cycles when its waveform doesn't step, 33 or 34
-; when it does.
-!macro channel .audv, .bits, .reload {
-.start
-        clc                     ; 2
-        lda #0                  ; 2     accumulator += note value
-.note_lo
-        adc #$ff                ; 2     ($ffff: only every 65536th sample steps)
-        sta .start + CH_ACC_LO  ; 3
-        lda #0                  ; 2
-.note_hi
-        adc #$ff                ; 2
-        sta .start + CH_ACC_HI  ; 3
-        bcs .done               ; 3/2   a carry: no step
-        lsr .bits               ; 5     the next bit into the carry
-        beq .reload             ; 2/3   only the 1 above the bits came out: the next byte
-.level  lda #0                  ; 2     bit 1: the volume
-        bcs .out                ; 3/2
-        lda #0                  ; 2     bit 0: silence
-.out    sta .audv               ; 3
-.done
-        !if .done - .start != CHANNEL_BYTES | .note_lo + 1 - .start != CH_NOTE_LO | .note_hi + 1 - .start != CH_NOTE_HI | .level - .start != CH_LEVEL | .level + 1 - .start != CH_VOL {
-                !error "a channel's code changed its layout"
-        }
-}
-
-; Loads the next byte of a channel's waveform into its bits, the first bit
-; into the carry, and goes on to play it. A waveform of P bits is a table of
-; ceil(P / 8) bytes, played from the last byte down to the first, each bit 0
-; first; the first byte holds the bits that don't fill a whole byte and a 1
-; above them.
-!macro reload .bits, .idx, .top, .tab, .level {
-        ldy .idx                ; 3
-        lda (.tab),y            ; 5/6
-        cpy #1                  ; 2     carry: a whole byte, below a new 1
-        ror                     ; 2
-        dey                     ; 2
-        bpl +                   ; 3/2
-        ldy .top                ;       past the first byte: from the last again
-+       sty .idx                ; 3
-        sta .bits               ; 3
-        jmp .level              ; 3
-}
+; The steps of starting an event, done from W_START down: the pattern's
+; start (the sequence's next entry), its end, the event's duration; then
+; per channel its voice (waveform, volume, a fresh start) and its note.
+W_START = 7
+W_END   = 6
+W_READ  = 5
+W_VOICE1 = 4
+W_NOTE1 = 3
+W_VOICE2 = 2
+W_NOTE2 = 1
 
 ; ---- reset
 start   cld
@@ -216,227 +199,445 @@ start   cld
         txs
         pha
         bne -                   ; TIA and RAM cleared, the stack at $ff
-        ldx #RAM_CODE_BYTES - 1
--       lda ram_image,x
-        sta RAM,x
         dex
-        bpl -
+        stx ticks               ; (-1: the first event is due at once)
+        lda #W_START
+        sta work
+        lda #<TICK_SLOTS
+        sta tleft
+        lda #>TICK_SLOTS
+        sta tleft + 1
+!if PAL {
+        lda #K_PASS
+        sta kpass
+        lda #K_VS_OFF
+        sta kvsoff
+        lda #VS_PASSES
+        sta vspass
+}
 ; The schedule starts a fixed time into a line, so that its VSYNC
 ; boundaries fall where they belong: the first is the boundary of VSYNC on.
-        ldy #1
-        sty fslot
         sta WSYNC
-        ldx #RESET_WAIT         ; 2
--       dex                     ; 5 * RESET_WAIT - 1
-        bne -
         lda #RESET_K            ; 2
         sta TIM1T               ; 4
-        jmp vsync
-RESET_WAIT      = 10
-RESET_K         = 2 * CYCLES_PER_LINE - VS_MARGIN - (2 + 5 * RESET_WAIT - 1 + 2 + 4) - TIMER_LAG - 1
-        !if RESET_K < 0 | RESET_K >= EARLY { !error "RESET_K out of range" }
+        jmp vs_on
+RESET_K = 2 * CYCLES_PER_LINE - VS_LEAD - 2 - 4 - 1 - RESET_CAL
+RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is written early in its line)
 
-; ---- the sample loop, run from RAM; X counts down the samples of the slot
-ram_image
-        !pseudopc RAM {
-ram_top
--       lda INTIM               ; 4     wait for the boundary: the count passes zero
-        cmp #EARLY              ; 2
-        bcc -                   ; 2/3
-        adc #K_SAMPLE           ; 2     the next boundary, P_SAMPLE after this one
-        sta TIM1T               ; 4
-ram_synth
-ch0     +channel AUDV0, bits0, r0
-ch1     +channel AUDV1, bits1, r1
-        dex                     ; 2
-        bne ram_top             ; 3/2
+; ---- a pass: both channels, two samples. X counts the passes of the slot.
+; A sum's low byte takes the carry from the re-arm (1, which channel 1's dl
+; allows for) or from the step before it (0: every path leaves it clear).
+        !set T = 0
+pass    lda INTIM               ;       wait for the boundary: the count passes zero
+        cmp #EARLY              : +t 2
+        bcc pass                : +t 2
+!if PAL {
+        adc kpass               : +t 3  ; the next boundary, a pass after this one
+} else {
+        adc #K_PASS             : +t 2
+}
+        sta TIM1T               : +t 4
+T_ARM = T
+ch0a    lda lo0                 : +t 3
+        adc dl0                 : +t 3
+        sta lo0                 : +t 3
+        lda hi0                 : +t 3
+        adc dha0                : +t 3
+        sta hi0                 : +t 3
+        bcc ch1a                : +t 2  ; no carry: no step
+        lsr bits0               : +t 5  ; the next bit
+        beq rl0a                : +t 2  ; only the 1 above the bits came out: the table's next byte
+out0a   lda #0                  : +t 2  ; bit 0: level 0
+        bcc +                   : +t 2
+        adc volk0               : +t 3  ; bit 1: the volume (AUDV keeps 4 bits); the carry clear
++       sta AUDV0               : +t 3
+T_A = T - T_ARM
+ch1a    lda lo1                 : +t 3
+        adc dl1                 : +t 3
+        sta lo1                 : +t 3
+        lda hi1                 : +t 3
+        adc dha1                : +t 3
+        sta hi1                 : +t 3
+        bcc ch0b                : +t 2
+        lsr bits1               : +t 5
+        beq rl1a                : +t 2
+out1a   lda #0                  : +t 2
+        bcc +                   : +t 2
+        adc volk1               : +t 3
++       sta AUDV1               : +t 3
+ch0b    lda hi0                 : +t 3
+        adc dhb0                : +t 3
+        sta hi0                 : +t 3
+        bcc ch1b                : +t 2
+        lsr bits0               : +t 5
+        beq rl0b                : +t 2
+out0b   lda #0                  : +t 2
+        bcc +                   : +t 2
+        adc volk0               : +t 3
++       sta AUDV0               : +t 3
+ch1b    lda hi1                 : +t 3
+        adc dhb1                : +t 3
+        sta hi1                 : +t 3
+        bcc next                : +t 2
+        lsr bits1               : +t 5
+        beq rl1b                : +t 2
+out1b   lda #0                  : +t 2
+        bcc +                   : +t 2
+        adc volk1               : +t 3
++       sta AUDV1               : +t 3
+next    dex                     : +t 2
+        bne pass                : +t 3 : +same_page pass
+        !ifdef PASS_EXTRA { !set T = T + PASS_EXTRA }   ; (to test the checks below)
+; From one read of the count to the next: the longest pass without reloads
+; (every sample steps, to a 1), and the shortest (none does).
+T_PASS  = T + 4
+T_STEP  = 5 + 2 + 2 + 2 + 3 + 3         ; a step to a 1, less its branch
+T_PASS_SHORT = T_PASS - 4 * (T_STEP - 1)
+T_BODY  = T_PASS - T_ARM - 4            ; from ch0a to the next read of the count
         jmp slot
-r0      jmp reload0
-r1      jmp reload1
-ram_end
-        }
-        !if ram_end - RAM != RAM_CODE_BYTES { !error "the sample loop takes ", ram_end - RAM, " bytes, not RAM_CODE_BYTES" }
 
-reload0 +reload bits0, idx0, top0, tab0, ch0 + CH_LEVEL
-reload1 +reload bits1, idx1, top1, tab1, ch1 + CH_LEVEL
-
-; ---- between two slots (X = 0): the tick clock, then the slot to come
-slot    clc
-        !for .i, 0, TICK_BYTES - 1 {
-        lda tick + .i
-        adc #(TICK_INC >> (8 * .i)) & $ff
-        sta tick + .i
-        }
-        bcc +
-        dec ticks
-        bpl +
-        lda pending             ; the event is over: start the next one, once
-        bne +                   ; the last one is all set up (until then the
-        lda #3                  ; ticks count on below 0, and the next event
-        sta pending             ; is that much shorter: the song keeps time)
-+       dec fslot
-        bpl +
-        lda #SLOTS - 1
-        sta fslot
-+       ldy fslot
-        cpy #2
-        bcs work
-
-; ---- Y = 1: VSYNC on, Y = 0: VSYNC off, at the coming boundary
-vsync   lda INTIM               ; 4
-        cmp #EARLY              ; 2
-        bcc vsync               ; 2/3
-        adc vs_k,y              ; 4
-        sta TIM1T               ; 4
-        cmp vs_limit,y          ; 4
-        bmi +                   ; 2/3   too late to wait for the line
-        sta WSYNC               ; 3
-+       tya                     ; 2
-        asl                     ; 2
-        sta VSYNC               ; 3
-        !if PAL {
-        dec fcount              ; every third frame, one more sample
-        bpl +
-        lda #5                  ; (two VSYNC boundaries a frame)
-        sta fcount
-        inc owed
-+       }
-        ldx vs_len,y
-        jmp ram_synth
-vs_k    +vs_k P_VS_OFF
-        +vs_k P_VS_ON
-vs_limit +vs_limit P_VS_OFF
-        +vs_limit P_VS_ON
-vs_len  !byte VS_OFF_LEN, VS_ON_LEN
-
-; ---- a slot of SLOT samples (Y = fslot, the carry set). Before it, if
-; the schedule isn't behind, a piece of work: the piece takes the place of
-; the slot's first sample, which is owed and played at once at the start of
-; a later slot that has no piece. None of this before the slot that ends at
-; VSYNC on.
-work    beq .go                 ; (Y = 2)
-        lda INTIM
-        adc #WORK_LATE - 1
-        cmp #EARLY + WORK_LATE
-        bcs .go                 ; behind schedule: nothing more this time
-        ldy pending
-        bne .piece
-        cmp #WORK_LATE - OWED_LATE
-        bcc .go                 ; (A: WORK_LATE less the cycles behind)
-        lda owed
-        beq .go
-        dec owed
-        ldx #SLOT + 1
-        jmp ram_synth
-.piece  dec pending
-        cpy #3
-        bcc .chan
-; Reads the next event's duration byte; at the pattern's end, finds the
-; next pattern first (and reads next time).
-.read   lda ptr
-        cmp pend
-        lda ptr + 1
-        sbc pend + 1
-        bcc .event
-.next   inc pending
-        ldx seqpos
-        lda sequence,x
-        bne +
-        tax                     ; the end marker: from the first entry again
-        lda sequence
-+       inx
-        stx seqpos
-        tax                     ; the pattern's number, from 1
-        jsr pattern_at
-        sta ptr + 1
-        sty ptr
-        inx
-        jsr pattern_at          ; it ends where the next one starts
-        sta pend + 1
-        sty pend
-        jmp .done
-.event  jsr next_byte
-        sta event
-        lsr
-        lsr
-        sec                     ; ticks: the event's, less 1, less those
-        adc ticks               ; that went by since its start was due
-        sta ticks
-; The piece is done, well after the slot's first boundary: re-armed for the
-; next, in place of the sample owed.
-.done   lda INTIM
-        sec
-        adc #K_DONE
-        sta TIM1T
-        inc owed
-        ldx #SLOT - 1
-        !byte $2c               ; (skips the next instruction)
-.go     ldx #SLOT
-        jmp ram_top
-; Sets up channel 1 (Y = 2) or 2 (Y = 1) from its entry, unless the event
-; leaves it unchanged.
-.chan   lsr event
-        bcs .go
-        ldx chan_offset - 1,y
-        jsr next_byte           ; volume * 8 + waveform symbol
-        pha
-        and #7
-        tay
-        lda wave_lo,y
-        sta tab0,x
-        lda wave_hi,y
-        sta tab0 + 1,x
-        lda wave_top,y
-        sta top0,x
-        sta idx0,x
-        lda #0                  ; the accumulator and the bits at 0: the next
-        sta ch0 + CH_ACC_LO,x   ; sample steps into the waveform's first bit
-        sta ch0 + CH_ACC_HI,x   ; and sets the channel's level at once (a rest
-        sta bits0,x             ; too, which else might not step for seconds)
-        jsr next_byte           ; note index
-        tay
-        lda note_table_lo,y
-        sta ch0 + CH_NOTE_LO,x
-        lda note_table_hi,y
-        sta ch0 + CH_NOTE_HI,x
-        pla
-        bpl +
-        lda #0                  ; a volume field above 15: silence
-+       lsr
-        lsr
-        lsr
-        sta ch0 + CH_VOL,x
-        bpl .done
-chan_offset !byte CHANNEL_BYTES, 0
+; A step whose bits have run out reads the table's next byte. A table is
+; bytes of 6 or 7 bits, each below a 1 of its own, played from its last
+; byte down to its first, each from bit 0 up.
+!macro reload .bits, .idx, .tab, .top, .out {
+        !set T = 1                      ; (the branch here, taken)
+        ldy .idx                : +t 3
+        lda (.tab),y            : +t 6
+        lsr                     : +t 2  ; its first bit
+        sta .bits               : +t 3
+        dey                     : +t 2
+        bpl +                   : +t 2
+        ldy .top                : +t 3  ; past the first byte: from the last again
++       sty .idx                : +t 3
+        jmp .out                : +t 3
+}
+rl0a    +reload bits0, idx0, tab0, top0, out0a
+T_RELOAD = T
+rl1a    +reload bits1, idx1, tab1, top1, out1a
+rl0b    +reload bits0, idx0, tab0, top0, out0b
+rl1b    +reload bits1, idx1, tab1, top1, out1b
+; A pass has at most two reloads, one per channel: the table's bytes hold
+; six bits or more, and a channel steps twice a pass.
+T_PASS_LONG = T_PASS + 2 * T_RELOAD
 
 ; The address of pattern X (1 to the number of patterns, plus 1 for the end
 ; of the last): A = high byte, Y = low byte.
 PATTERNS = pattern_lookup_hi - pattern_lookup_lo - 1
+!set T = 6                              ; (the call)
 pattern_at
-        txa
-        lsr
-        tay
-        lda pattern_lookup_hi,y ; bits 8-11: the high half for odd numbers, the low for even
-        bcc +
-        lsr
-        lsr
-        lsr
-        lsr
-+       ora #>$f000
-        cpx #PATTERNS + 1
-        bcc +
-        lda #>ptnEnd            ; (not in the table)
-+       ldy pattern_lookup_lo - 1,x
-        rts
+        txa                     : +t 2
+        lsr                     : +t 2
+        tay                     : +t 2
+        lda pattern_lookup_hi,y : +t 5  ; bits 8-11: the high half for odd numbers, the low for even
+        bcc +                   : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
++       ora #>$f000             : +t 2
+        cpx #PATTERNS + 1       : +t 2
+        bcc +                   : +t 2
+        lda #>ptnEnd            : +t 2  ; (not in the table)
++       ldy pattern_lookup_lo - 1,x : +t 5
+        rts                     : +t 6
+T_PATTERN_AT = T
 
-; The pattern's next byte.
-next_byte
+; A tick: the event has one less (the slots start the next one when they
+; are over and it is set up); then the slots to the next tick.
+        !set T = 6
+tick
+!if TICK_SLOTS > 255 {
+        lda tleft + 1           : +t 3  ; (slow tempos: more than 255 slots a tick)
+        beq +                   : +t 2
+        dec tleft + 1
+        rts
++
+}
+        dec ticks               : +t 5
+        lda tfrac               : +t 3
+        clc                     : +t 2
+        adc #TICK_FRAC          : +t 2
+        sta tfrac               : +t 3
+        lda #<TICK_SLOTS        : +t 2
+        adc #0                  : +t 2
+        sta tleft               : +t 3
+!if TICK_SLOTS > 255 {
+        lda #>TICK_SLOTS        : +t 2
+        adc #0                  : +t 2
+        sta tleft + 1           : +t 3
+}
+        rts                     : +t 6
+T_TICK  = T
+
+; ---- between slots (X = 0, C = 0): the tick clock, then the slot to come:
+; the VSYNC slot, or a work slot.
+        !set T = 0
+slot    dec tleft               : +t 5  ; slots to the next tick
+        bne +                   : +t 2
+        jsr tick                : +t T_TICK
++       dec fslot               : +t 5
+        beq vs_on_j             : +t 2
+        bmi vs_off_j            : +t 2
+        ldy work                : +t 3
+        bne +                   : +t 3
+        bit ticks               ; no work: the next event is due
+        bpl go                  ; when its ticks are over
+        ldy #W_READ
+        sty work
++       lda fslot               : +t 3
+        cmp #NO_WORK_SLOTS + 1  : +t 2
+        bcc go                  : +t 2
+T_SLOT  = T                             ; the longest way to a work slot's boundary
+; A work slot with work to do: it takes its first boundary here, and when
+; the schedule isn't too late for it, does a step of the work (Y) before
+; the slot's passes.
+-       lda INTIM
+        cmp #EARLY
+        bcc -
+        +adc_kpass
+        sta TIM1T               ; (A: the re-arm's constant less the lateness)
+        cmp #K_PASS - WORK_LATE
+        bcs step
+; The slot's passes, from its first boundary on.
+run     ldx #SLOT
+        sec
+        jmp ch0a
+go      ldx #SLOT
+        jmp pass
+vs_on_j jmp vs_on
+vs_off_j
+        jmp vs_off
+step    dec work
+        cpy #W_READ
+        bcc chan
+        beq read
+        cpy #W_END
+        beq find_end
+; The next pattern's start: the sequence's next entry.
+        !set T = 2 + 2 + 2 + 2 + 2 + 2
+        ldx seqpos              : +t 3
+        lda sequence,x          : +t 4
+        bne +                   : +t 2
+        tax                     : +t 2  ; the end marker: from the first entry again
+        lda sequence            : +t 4
++       inx                     : +t 2
+        stx seqpos              : +t 3
+        tax                     : +t 2  ; the pattern's number, from 1
+        jsr pattern_at          : +t T_PATTERN_AT
+        sta ptr + 1             : +t 3
+        sty ptr                 : +t 3
+        jmp run                 : +t 3
+        !set S_START = T
+; Where it ends: where the next one starts.
+find_end
+        !set T = 2 + 2 + 2 + 2 + 3
+        ldx seqpos              : +t 3
+        lda sequence - 1,x      : +t 4
+        tax                     : +t 2
+        inx                     : +t 2
+        jsr pattern_at          : +t T_PATTERN_AT
+        sta pend + 1            : +t 3
+        sty pend                : +t 3
+        jmp run                 : +t 3
+        !set S_END = T
+
+; The event's duration byte (at the pattern's end, the next pattern
+; first); then the channels it changes.
+read    !set T = 2 + 2 + 3
+        lda ptr                 : +t 3
+        cmp pend                : +t 3
+        lda ptr + 1             : +t 3
+        sbc pend + 1            : +t 3
+        bcc +                   : +t 3
+        lda #W_START            ; (the pattern is over)
+        sta work
+        bne run
++       ldy #0                  : +t 2
+        lda (ptr),y             : +t 6
+        tax                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        sec                     : +t 2
+        adc ticks               : +t 3  ; ticks left: the event's, less those it started late
+        sta ticks               : +t 3
+        txa                     : +t 2
+        and #UNCHANGED_1 | UNCHANGED_2 : +t 2
+        sta event               : +t 3
+        tax                     : +t 2
+        lda work_after_read,x   : +t 4
+        sta work                : +t 3
+        inc ptr                 : +t 5
+        bne run                 : +t 2
+        inc ptr + 1             : +t 5
+        bne run                 : +t 3
+        !set S_READ = T
+work_after_read                         ; by the "unchanged" bits
+        !byte W_VOICE1, W_VOICE2, W_VOICE1, 0
+
+; A channel's steps, its voice and its note (X: its state's offset).
+chan    !set T = 2 + 3
+        ldx chan_of - 1,y       : +t 4
+        tya                     : +t 2
+        lsr                     : +t 2
+        bcs note                : +t 2
+        !set T_CHAN = T
+; Its voice: the volume and the waveform.
+        ldy #0                  : +t 2
+        lda (ptr),y             : +t 6  ; volume * 8 + waveform symbol
+        tay                     : +t 2
+        bpl +                   : +t 2
+        lda #0                  : +t 2  ; a volume field above 15: the tracker's volume 0
++       and #$78                : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        adc #$0f                : +t 2  ; (the carry clear)
+        sta volk0,x             : +t 4
+        tya                     : +t 2
+        and #WAVEFORM_MASK      : +t 2
+        tay                     : +t 2
+        lda wave_lo,y           : +t 4
+        sta tab0,x              : +t 4
+        lda wave_hi,y           : +t 4
+        sta tab0 + 1,x          : +t 4
+        lda wave_top,y          : +t 4
+        sta top0,x              : +t 4
+        sta idx0,x              : +t 4
+        lda #$ff                : +t 2
+        sta lo0,x               : +t 4  ; (with the note's high byte: the next sample steps)
+        inc ptr                 : +t 5
+        bne +                   : +t 2
+        inc ptr + 1             : +t 5
++       jmp run                 : +t 3
+        !set S_VOICE = T
+chan_of !byte CH, CH, 0, 0              ; W_NOTE2 .. W_VOICE1
+; Its note: the pass's shares of 65536 less the note value, less one for
+; channel 1 (the re-arm's carry adds it); and the waveform from its start.
+note    !set T = T_CHAN + 1
+        ldy #0                  : +t 2
+        lda (ptr),y             : +t 6  ; the note index
+        tay                     : +t 2
+        cpx #CH                 : +t 2  ; (the carry clear for channel 1: one less)
+        lda #0                  : +t 2
+        sbc note_table_lo,y     : +t 4
+        sta dl0,x               : +t 4
+        lda #0                  : +t 2
+        sbc note_table_hi,y     : +t 4  ; the first sample's share of the high byte
+        sta dha0,x              : +t 4
+        ldy dl0,x               : +t 4
+        cpy #$80                : +t 2
+        adc #0                  : +t 2  ; the second's: and bit 7 of the low byte
+        sta dhb0,x              : +t 4
+        txa                     : +t 2
+        eor #CH                 : +t 2
+        cmp #1                  : +t 2  ; (the carry set for channel 1)
+        rol dl0,x               : +t 6  ; both samples' share of the low byte
+        lda #1                  : +t 2
+        sta bits0,x             : +t 4  ; no bits: the next step reads the table's last byte
+        lda #$ff                : +t 2
+        sta hi0,x               : +t 4  ; the sum's top: the next sample steps
+        cpx #CH                 : +t 2
+        bcs +                   : +t 2
+        lda event               : +t 3  ; channel 1 done: is channel 2 unchanged?
+        and #UNCHANGED_2        : +t 2
+        beq +                   : +t 2
+        lda #0                  : +t 2
+        sta work                : +t 3  ; (then the event is set up)
++
+        inc ptr                 : +t 5
+        bne +                   : +t 2
+        inc ptr + 1             : +t 5
++       jmp run                 : +t 3
+        !set S_NOTE = T
+T_RUN   = 2 + 2 + 3                     ; from `run` to ch0a
+
+; ---- the schedule's constants, from the counts above
+T_BODY_LONG = T_PASS_LONG - T_ARM       ; from ch0a to the next read of the count
+T_BODY_SHORT = T_PASS_SHORT - T_ARM
+; A wait that finds the count at EARLY or more takes its boundary as past;
+; below, as still to come. After the shortest pass the next boundary is
+; less than EARLY cycles off, so early and late can't be mistaken; a pass
+; that starts up to L_MAX late finds the boundary past, and re-arms for the
+; next one within reach (the carry of the re-arm set).
+EARLY_SHORT = P_PASS - T_PASS_SHORT
+EARLY   = (EARLY_SHORT > 255 - K_PASS) * EARLY_SHORT + (EARLY_SHORT <= 255 - K_PASS) * (255 - K_PASS)
+L_MAX   = 255 - EARLY
+; The periods longer than a pass (VSYNC on's, and PAL's VSYNC off) get a
+; delay after their boundary, so that the wait after them doesn't find the
+; next boundary EARLY or more cycles off.
+VS_LEAD = 2 + 2 + 2 + 4 + 2 + 3         ; from reading the count to the VSYNC write
+T_TO_CH0A = 2 + 2 + 2 + 3               ; ldx, sec, jmp, and the branch to them
+T_SLOT_TO_VS_OFF = 5 + 3 + 5 + 2 + 3 + 2 + 3 + 4    ; from the pass to VSYNC off's first read, the shortest way
+!if PAL {
+T_FRAME_KIND = 3 + 2 + 2 + 3 + 2 + 3 + 4 + 3 + 4 + 3 + 4 + 3
+VS_ON_MIN = VS_LEAD + T_FRAME_KIND + T_TO_CH0A + T_BODY_SHORT - 1 + T_SLOT_TO_VS_OFF
+VS_OFF_MIN = VS_LEAD + 1 + T_TO_CH0A + 1 + T_BODY_SHORT
+} else {
+VS_ON_MIN = VS_LEAD + T_TO_CH0A + T_BODY_SHORT - 1 + T_SLOT_TO_VS_OFF
+VS_OFF_MIN = VS_LEAD + T_TO_CH0A + T_BODY_SHORT
+}
+VS_MARGIN = 8                          ; (and a little more)
+VS_ON_DELAY = (P_VS_ON - EARLY + VS_MARGIN - VS_ON_MIN > 0) * (P_VS_ON - EARLY + VS_MARGIN - VS_ON_MIN + 1)
+VS_OFF_DELAY = (P_VS_OFF - EARLY + VS_MARGIN - VS_OFF_MIN > 0) * (P_VS_OFF - EARLY + VS_MARGIN - VS_OFF_MIN + 1)
+
+; ---- the VSYNC slot: VSYNC on for 3 lines, with one pass; then off, with
+; the slot's other passes. The frame's first boundary is VSYNC on's.
+vs_on   lda #0
+        sta fslot               ; (after the coming pass: VSYNC off)
+-       lda INTIM
+        cmp #EARLY
+        bcc -
+        adc #K_VS_ON
+        sta TIM1T
+        lda #2
+        sta VSYNC               ; VSYNC on
+!if PAL {
+        lda frac                ; a frame with one pass more, when the fraction carries
+        clc
+        adc #EXTRA_INC
+        sta frac
         ldy #0
-        lda (ptr),y
-        inc ptr
-        bne +
-        inc ptr + 1
-+       rts
+        bcc +
+        ldy #3
++       lda frame_kinds,y
+        sta kpass
+        lda frame_kinds + 1,y
+        sta kvsoff
+        lda frame_kinds + 2,y
+        sta vspass
+}
+        +delay VS_ON_DELAY
+        ldx #1
+        sec
+        jmp ch0a
+
+vs_off  lda #WORK_SLOTS + 1
+        sta fslot
+-       lda INTIM
+        cmp #EARLY
+        bcc -
+!if PAL {
+        adc kvsoff
+} else {
+        adc #K_VS_OFF
+}
+        sta TIM1T
+        lda #0
+        sta VSYNC               ; VSYNC off
+        +delay VS_OFF_DELAY
+!if PAL {
+        ldx vspass
+} else {
+        ldx #VS_PASSES
+}
+        sec
+        jmp ch0a
+
+!if PAL {
+frame_kinds
+        !byte K_PASS, K_VS_OFF, VS_PASSES
+        !byte K_PASS_X, K_VS_OFF_X, VS_PASSES + 1
+}
 core_end
 
 ; ---- waveforms
@@ -499,64 +700,65 @@ W_R1813_POLY4 = 6
 }
 
 ; One byte of a waveform's table: the .count bits before the ones already
-; written, a 1 above them when they don't fill the byte.
+; written, below a 1.
 !macro wave_byte .wave, .count {
-        !set .b = 0
+        !set .b = 1 << .count
         !for .i, 1, .count {
                 +prev_bit .wave
                 !set .b = .b | (w_bit << (.count - .i))
         }
-        !if .count < 8 { !set .b = .b | (1 << .count) }
         !byte .b
 }
 
-; A waveform's table: .period bits, laid out for the reload above: bits 0-7
-; of the pattern in the last byte, the bits that don't fill a byte in the
-; first.
-!macro wave_table .wave, .period {
-        !if .period % 8 = 0 { !error "a waveform's period must not be a multiple of 8" }
-        !set w_sq = .period
+; A waveform's table: .periods periods of .steps steps, in bytes of 6 or 7
+; bits (WAVE_BITS_MIN or more, so that a channel reads at most one byte a
+; pass); the bytes with 7 come last, the first played.
+WAVE_BITS_MIN = 6
+!macro wave_table .wave, .steps, .periods {
+        !set .bits = .steps * .periods
+        !set .bytes = (.bits + 6) / 7
+        !if .bits / .bytes < WAVE_BITS_MIN { !error "a waveform's table has bytes of fewer than ", WAVE_BITS_MIN, " bits" }
+        !set w_sq = .bits
         !set w_p4 = 1
         !set w_p5 = 1
         !set w_p9 = 1
         !set w_d31 = 0
-        !set .top = .period >> 3
-        +wave_byte .wave, .period - 8 * .top
-        !if .top > 0 {
-                !for .k, 1, .top { +wave_byte .wave, 8 }
+        !set .short = .bytes * 7 - .bits        ; bytes of 6 bits
+        !for .k, 1, .bytes {
+                !if .k <= .short { +wave_byte .wave, 6 } else { +wave_byte .wave, 7 }
         }
 }
 
-tab_square      +wave_table W_SQUARE, 6         ; 3 periods of 2 steps
+tab_square      +wave_table W_SQUARE, 2, 7
 !ifdef POLY9 {
-tab_poly9       +wave_table W_POLY9, 511
+tab_poly9       +wave_table W_POLY9, 511, 1
 }
 !ifdef POLY4 {
-tab_poly4       +wave_table W_POLY4, 15
+tab_poly4       +wave_table W_POLY4, 15, 3
 }
 !ifdef R1813 {
-tab_r1813       +wave_table W_R1813, 31
+tab_r1813       +wave_table W_R1813, 31, 1
 }
 !ifdef POLY5 {
-tab_poly5       +wave_table W_POLY5, 31
+tab_poly5       +wave_table W_POLY5, 31, 1
 }
 !ifdef POLY5_4 {
-tab_poly5_4     +wave_table W_POLY5_4, 465
+tab_poly5_4     +wave_table W_POLY5_4, 465, 1
 }
 !ifdef R1813_POLY4 {
-tab_r1813_poly4 +wave_table W_R1813_POLY4, 465
+tab_r1813_poly4 +wave_table W_R1813_POLY4, 465, 1
 }
 
 ; Per waveform symbol: its table and the index of the table's last byte.
-!macro wave_column .part, .tab, .period {
+!macro wave_column .part, .tab, .bits {
         !if .part = 0 { !byte <.tab }
         !if .part = 1 { !byte >.tab }
-        !if .part = 2 { !byte .period >> 3 }
+        !if .part = 2 { !byte (.bits + 6) / 7 - 1 }
 }
 !macro wave_columns .part {
-        +wave_column .part, tab_square, 6
+        +wave_column .part, tab_square, 14
         !ifdef POLY9 { +wave_column .part, tab_poly9, 511 }
-        !ifdef POLY4 { +wave_column .part, tab_poly4, 15 }
+        !ifdef POLY4 { +wave_column .part, tab_poly4, 45 }
         !ifdef R1813 { +wave_column .part, tab_r1813, 31 }
         !ifdef POLY5 { +wave_column .part, tab_poly5, 31 }
         !ifdef POLY5_4 { +wave_column .part, tab_poly5_4, 465 }
@@ -566,3 +768,34 @@ wave_lo         +wave_columns 0
 wave_hi         +wave_columns 1
 wave_top        +wave_columns 2
 player_end
+
+; ---- the schedule, checked
+; A step of the work runs from its slot's boundary, in place of the start
+; of the slot's first pass: from reading the count, through the re-arm,
+; the test of lateness and the step, to the pass, which then runs late.
+; The longest pass there is, after the longest step, must still reach the
+; next boundary within L_MAX of it: so a step runs only when the schedule
+; is at most WORK_LATE cycles late at its boundary.
+!set STEP_LONGEST = 0
+!macro longest .c { !if .c > STEP_LONGEST { !set STEP_LONGEST = .c } }
+        +longest S_START
+        +longest S_END
+        +longest S_READ
+        +longest S_VOICE
+        +longest S_NOTE
+STEP_MAX = STEP_LONGEST + RE_ARM + 2 + 2 + 5 + T_RUN
+WORK_LATE_CALC = L_MAX + P_PASS - T_BODY_LONG - STEP_MAX
+WORK_LATE = 60
+        !if WORK_LATE < 16 { !warn "the longest step of the work, ", STEP_MAX, " cycles, leaves no room for the passes after it" }
+; Near VSYNC no work is done: NO_WORK_SLOTS slots of passes at most
+; T_PASS_HEAVY long make up for the latest a step can leave the schedule,
+; so that VSYNC is written within its line. T_PASS_HEAVY: every sample
+; steps, WAVE_ONES of the bits are 1 (no waveform has more in 32 steps in
+; a row), a table byte every WAVE_BITS_MIN steps, and the slot's own share
+; (a tick's part of it is at most one in TICK_SLOTS).
+WAVE_ONES = 0.6
+T_SLOT_HEAVY = T_SLOT - T_TICK + T_TICK / TICK_SLOTS
+T_PASS_HEAVY = T_PASS - 4 * 2 * (1 - WAVE_ONES) + 4 * T_RELOAD / WAVE_BITS_MIN + T_SLOT_HEAVY / SLOT
+VS_LATE = CYCLES_PER_LINE - 10          ; VSYNC written within its line
+        !if P_PASS - T_PASS_HEAVY < 4 { !error "the passes can't keep up: ", T_PASS_HEAVY, " cycles at the most" }
+        !if L_MAX - NO_WORK_SLOTS * SLOT * (P_PASS - T_PASS_HEAVY) > VS_LATE { !warn "too little time before VSYNC for the schedule to catch up" }

@@ -235,7 +235,7 @@ std::vector<double> note_starts(const std::filesystem::path& image, Standard sta
     std::vector<double> heard;
     double last_sound = -1e12;
     for (const RegisterWrite& w : register_writes(image, "AUDV0", seconds)) {
-        if (w.value == 0) continue;
+        if ((w.value & 0x0f) == 0) continue;  // (AUDV keeps 4 bits)
         const double t = cycles_at(w, frame_lines) / cpu_hz;
         if (t - last_sound > rest) heard.push_back(t);
         last_sound = t;
