@@ -165,11 +165,13 @@ top1    = top0 + CH
 volk1   = volk0 + CH
 ; The song
 ptr     = lo0 + 2 * CH          ; the pattern's next byte (2 bytes)
-pend    = ptr + 2               ; where the pattern ends (2 bytes)
+pend    = ptr + 2               ; the low byte of where the pattern ends
+pattern = ptr + 3               ; the pattern's number, from 1
 seqpos  = ptr + 4               ; the sequence's next entry
 event   = ptr + 5               ; the event's "unchanged" bits, as its channels are set up
 ticks   = ptr + 6               ; ticks left in the event, less 1
 work    = ptr + 7               ; the next step of starting an event (W_... below)
+wchan   = ptr + 16              ; the channel the work is at: 0 or CH
 fslot   = ptr + 8               ; slots left in the frame
 tleft   = ptr + 9               ; slots to the next tick (2 bytes)
 tfrac   = ptr + 11              ; 256ths of a slot, to the next tick
@@ -177,19 +179,21 @@ frac    = ptr + 12              ; PAL: the extra pass's fraction counter
 kpass   = ptr + 13              ; PAL: this frame's re-arm constant of a pass
 kvsoff  = ptr + 14              ; PAL: and of VSYNC off
 vspass  = ptr + 15              ; PAL: and the VSYNC slot's passes after VSYNC off
-RAM_END = ptr + 16
+RAM_END = ptr + 17
         !if RAM_END > $fc { !error "the player's state leaves no room for the stack" }
 
-; The steps of starting an event, done from W_START down: the pattern's
-; start (the sequence's next entry), its end, the event's duration; then
-; per channel its voice (waveform, volume, a fresh start) and its note.
-W_START = 7
-W_END   = 6
-W_READ  = 5
-W_VOICE1 = 4
-W_NOTE1 = 3
-W_VOICE2 = 2
-W_NOTE2 = 1
+; The parts of the work of starting an event, in their order: the next
+; pattern, its start, the event's duration, on to a channel; per channel its
+; waveform, its note, its volume, and a fresh start.
+W_FIND  = 1
+W_START = 2
+W_READ  = 3
+W_PLAN  = 4
+W_WAVE  = 5
+W_NOTE  = 6
+W_NOTE2 = 7
+W_VOLUME = 8
+W_RESTART = 9
 
 ; ---- reset
 start   cld
@@ -201,7 +205,7 @@ start   cld
         bne -                   ; TIA and RAM cleared, the stack at $ff
         dex
         stx ticks               ; (-1: the first event is due at once)
-        lda #W_START
+        lda #W_FIND
         sta work
         lda #<TICK_SLOTS
         sta tleft
@@ -320,27 +324,6 @@ rl1b    +reload bits1, idx1, tab1, top1, out1b
 ; six bits or more, and a channel steps twice a pass.
 T_PASS_LONG = T_PASS + 2 * T_RELOAD
 
-; The address of pattern X (1 to the number of patterns, plus 1 for the end
-; of the last): A = high byte, Y = low byte.
-PATTERNS = pattern_lookup_hi - pattern_lookup_lo - 1
-!set T = 6                              ; (the call)
-pattern_at
-        txa                     : +t 2
-        lsr                     : +t 2
-        tay                     : +t 2
-        lda pattern_lookup_hi,y : +t 5  ; bits 8-11: the high half for odd numbers, the low for even
-        bcc +                   : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-+       ora #>$f000             : +t 2
-        cpx #PATTERNS + 1       : +t 2
-        bcc +                   : +t 2
-        lda #>ptnEnd            : +t 2  ; (not in the table)
-+       ldy pattern_lookup_lo - 1,x : +t 5
-        rts                     : +t 6
-T_PATTERN_AT = T
 
 ; A tick: the event has one less (the slots start the next one when they
 ; are over and it is set up); then the slots to the next tick.
@@ -380,7 +363,7 @@ slot    dec tleft               : +t 5  ; slots to the next tick
         bmi vs_off_j            : +t 2
         ldy work                : +t 3
         bne +                   : +t 3
-        bit ticks               ; no work: the next event is due
+        bit ticks               ; the event is set up: the next one is due
         bpl go                  ; when its ticks are over
         ldy #W_READ
         sty work
@@ -388,112 +371,151 @@ slot    dec tleft               : +t 5  ; slots to the next tick
         cmp #NO_WORK_SLOTS + 1  : +t 2
         bcc go                  : +t 2
 T_SLOT  = T                             ; the longest way to a work slot's boundary
-; A work slot with work to do: it takes its first boundary here, and when
-; the schedule isn't too late for it, does a step of the work (Y) before
-; the slot's passes.
--       lda INTIM
-        cmp #EARLY
-        bcc -
-        +adc_kpass
-        sta TIM1T               ; (A: the re-arm's constant less the lateness)
-        cmp #K_PASS - WORK_LATE
-        bcs step
-; The slot's passes, from its first boundary on.
-run     ldx #SLOT
-        sec
-        jmp ch0a
+; A work slot with work to do goes on with it where it stopped, a part at
+; a time, before the slot's first boundary: in the time the passes would
+; else spend waiting for it, and as long as the slot's passes can catch up
+; after it.
+        ldx wchan               ; 3
+        lda work                ; 3
+        asl                     ; 2
+        tay                     ; 2
+        lda parts - 1,y         ; 4
+        pha                     ; 3
+        lda parts - 2,y         ; 4
+        pha                     ; 3
+        rts                     ; 6     (to the part where the work stopped)
+parts   !word p_find - 1, p_start - 1, p_read - 1, p_plan - 1, p_wave - 1, p_note - 1, p_note2 - 1, p_volume - 1, p_restart - 1
+; The work stops before a part without room; the slot's passes.
+save    sty work
+        stx wchan
 go      ldx #SLOT
         jmp pass
 vs_on_j jmp vs_on
 vs_off_j
         jmp vs_off
-step    dec work
-        cpy #W_READ
-        bcc chan
-        beq read
-        cpy #W_END
-        beq find_end
-; The next pattern's start: the sequence's next entry.
-        !set T = 2 + 2 + 2 + 2 + 2 + 2
-        ldx seqpos              : +t 3
-        lda sequence,x          : +t 4
-        bne +                   : +t 2
-        tax                     : +t 2  ; the end marker: from the first entry again
-        lda sequence            : +t 4
-+       inx                     : +t 2
-        stx seqpos              : +t 3
-        tax                     : +t 2  ; the pattern's number, from 1
-        jsr pattern_at          : +t T_PATTERN_AT
-        sta ptr + 1             : +t 3
-        sty ptr                 : +t 3
-        jmp run                 : +t 3
-        !set S_START = T
-; Where it ends: where the next one starts.
-find_end
-        !set T = 2 + 2 + 2 + 2 + 3
-        ldx seqpos              : +t 3
-        lda sequence - 1,x      : +t 4
-        tax                     : +t 2
-        inx                     : +t 2
-        jsr pattern_at          : +t T_PATTERN_AT
-        sta pend + 1            : +t 3
-        sty pend                : +t 3
-        jmp run                 : +t 3
-        !set S_END = T
+T_SAVE_TO_READ = 1 + 3 + 3 + 3 + 2 + 3 + 4  ; (a failed test's branch, taken, through a `jmp save` and `save` to the pass's read)
 
+; A part of the work begins with a test of room (`+part`): when the
+; boundary is still to come, there is always room (the longest part is
+; shorter than what the schedule can catch up); when it is past, the part
+; must leave the pass's read within LATE_OK of the boundary, so that the
+; longest pass there is still reads the count within L_MAX of the next
+; one. A part is counted from the read of its test to the pass's read,
+; through the next part's test, failed.
+PART_TEST = 2 + 4 + 2 + 2 + 2 + 2       ; ldy, lda INTIM, cmp, bcc, cmp, bcc
+!macro part .w, .save, ~.room {
+        ldy #.w
+        lda INTIM
+        cmp #EARLY
+        bcc +
+        cmp #.room
+        bcc .save
++       !set T = 2 + 3                  ; (from the read: cmp, bcc; the longer of its two ways)
+        !set PART_THIS = 0
+}
+!set PART_LONGEST = 0
+!macro part_end {                       ; (at the next part's test)
+        !set T = T + PART_TEST - 4 + T_SAVE_TO_READ
+        !if T > PART_LONGEST { !set PART_LONGEST = T }
+        !if T > PART_THIS { !set PART_THIS = T }
+}
+; A part's room: the count at which the boundary is LATE_OK - PART_THIS
+; cycles past.
+!macro room ~.name { .name = 255 - (LATE_OK - PART_THIS) }
+DONE_COST = 2 + 3 + 3 + 2 + 3 + 4 - PART_TEST + 4 - T_SAVE_TO_READ     ; `done`, to the pass's read, less a failed test's way (less than 0)
+
+; The next pattern: the sequence's next entry, and where the pattern ends
+; (where the next one starts; a pattern has less than 256 bytes).
+p_find  +part W_FIND, save, ~R_FIND
+        ldy seqpos              : +t 3
+        lda sequence,y          : +t 4
+        bne +                   : +t 2
+        tay                     : +t 2  ; the end marker: from the first entry again
+        lda sequence            : +t 4
++       iny                     : +t 2
+        sty seqpos              : +t 3
+        sta pattern             : +t 3  ; the pattern's number, from 1
+        tay                     : +t 2
+        lda pattern_lookup_lo,y : +t 5
+        sta pend                : +t 3
+        +part_end
+        +room ~R_FIND
+; Its start: its address from the lookup tables (bits 8-11: the high half
+; of a byte for odd numbers, the low for even).
+p_start +part W_START, save, ~R_START
+        ldy pattern             : +t 3
+        lda pattern_lookup_lo - 1,y : +t 5
+        sta ptr                 : +t 3
+        tya                     : +t 2
+        lsr                     : +t 2
+        tay                     : +t 2
+        lda pattern_lookup_hi,y : +t 5
+        bcc +                   : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
++       ora #>$f000             : +t 2
+        sta ptr + 1             : +t 3
+        +part_end
+        +room ~R_START
 ; The event's duration byte (at the pattern's end, the next pattern
-; first); then the channels it changes.
-read    !set T = 2 + 2 + 3
+; first): its ticks, and its "unchanged" bits.
+p_read  +part W_READ, save, ~R_READ
         lda ptr                 : +t 3
         cmp pend                : +t 3
-        lda ptr + 1             : +t 3
-        sbc pend + 1            : +t 3
-        bcc +                   : +t 3
-        lda #W_START            ; (the pattern is over)
-        sta work
-        bne run
-+       ldy #0                  : +t 2
+        beq p_find              : +t 2
+        ldy #0                  : +t 2
         lda (ptr),y             : +t 6
-        tax                     : +t 2
+        tay                     : +t 2
         lsr                     : +t 2
         lsr                     : +t 2
         sec                     : +t 2
         adc ticks               : +t 3  ; ticks left: the event's, less those it started late
         sta ticks               : +t 3
-        txa                     : +t 2
+        tya                     : +t 2
         and #UNCHANGED_1 | UNCHANGED_2 : +t 2
         sta event               : +t 3
-        tax                     : +t 2
-        lda work_after_read,x   : +t 4
-        sta work                : +t 3
-        inc ptr                 : +t 5
-        bne run                 : +t 2
+        +part_end
+        +room ~R_READ
+; Past the duration byte, on to the first channel it changes. An event
+; that is over already (the player has been too busy to keep up) is passed
+; over, channels and all, so that the song keeps time.
+p_plan  +part W_PLAN, save_b, ~R_PLAN
+        ldy event               : +t 3
+        lda #1                  : +t 2
+        bit ticks               : +t 3
+        bpl +                   : +t 2
+        lda event_bytes,y       : +t 4
+        ldy #UNCHANGED_1 | UNCHANGED_2 : +t 2
+        sty event               : +t 3
++       clc                     : +t 2
+        adc ptr                 : +t 3
+        sta ptr                 : +t 3
+        bcc +                   : +t 2
         inc ptr + 1             : +t 5
-        bne run                 : +t 3
-        !set S_READ = T
-work_after_read                         ; by the "unchanged" bits
-        !byte W_VOICE1, W_VOICE2, W_VOICE1, 0
-
-; A channel's steps, its voice and its note (X: its state's offset).
-chan    !set T = 2 + 3
-        ldx chan_of - 1,y       : +t 4
-        tya                     : +t 2
-        lsr                     : +t 2
-        bcs note                : +t 2
-        !set T_CHAN = T
-; Its voice: the volume and the waveform.
++       ldx #0                  : +t 2
+        lsr event               : +t 5  ; channel 1 unchanged?
+        bcc p_wave              : +t 3
+        ldx #CH                 : +t 2
+        lsr event               : +t 5  ; and channel 2?
+        bcc p_wave              : +t 2
+        !set T = T + DONE_COST
+        +part_end
+        !set T = T + 3 - 2 - DONE_COST - PART_TEST + 4 - T_SAVE_TO_READ
+        +part_end
+        +room ~R_PLAN
+; The event is set up; the next one starts in a slot to come.
+done    lda #0                  ; 2
+        sta work                ; 3
+        jmp go                  ; 3
+save_b  jmp save
+event_bytes                             ; by the "unchanged" bits: an event's bytes
+        !byte 5, 3, 3, 1
+; A channel's waveform (X: its state's offset).
+p_wave  +part W_WAVE, save_b, ~R_WAVE
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6  ; volume * 8 + waveform symbol
-        tay                     : +t 2
-        bpl +                   : +t 2
-        lda #0                  : +t 2  ; a volume field above 15: the tracker's volume 0
-+       and #$78                : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        adc #$0f                : +t 2  ; (the carry clear)
-        sta volk0,x             : +t 4
-        tya                     : +t 2
         and #WAVEFORM_MASK      : +t 2
         tay                     : +t 2
         lda wave_lo,y           : +t 4
@@ -502,55 +524,75 @@ chan    !set T = 2 + 3
         sta tab0 + 1,x          : +t 4
         lda wave_top,y          : +t 4
         sta top0,x              : +t 4
-        sta idx0,x              : +t 4
-        lda #$ff                : +t 2
-        sta lo0,x               : +t 4  ; (with the note's high byte: the next sample steps)
-        inc ptr                 : +t 5
-        bne +                   : +t 2
-        inc ptr + 1             : +t 5
-+       jmp run                 : +t 3
-        !set S_VOICE = T
-chan_of !byte CH, CH, 0, 0              ; W_NOTE2 .. W_VOICE1
+        +part_end
+        +room ~R_WAVE
 ; Its note: the pass's shares of 65536 less the note value, less one for
-; channel 1 (the re-arm's carry adds it); and the waveform from its start.
-note    !set T = T_CHAN + 1
-        ldy #0                  : +t 2
+; channel 1 (the re-arm's carry adds it).
+p_note  +part W_NOTE, save_b, ~R_NOTE
+        ldy #1                  : +t 2
         lda (ptr),y             : +t 6  ; the note index
         tay                     : +t 2
-        cpx #CH                 : +t 2  ; (the carry clear for channel 1: one less)
+        cpx #1                  : +t 2  ; (channel 1: the carry clear, one less)
         lda #0                  : +t 2
         sbc note_table_lo,y     : +t 4
         sta dl0,x               : +t 4
         lda #0                  : +t 2
         sbc note_table_hi,y     : +t 4  ; the first sample's share of the high byte
         sta dha0,x              : +t 4
-        ldy dl0,x               : +t 4
-        cpy #$80                : +t 2
-        adc #0                  : +t 2  ; the second's: and bit 7 of the low byte
+        +part_end
+        +room ~R_NOTE
+; The second sample's share of the high byte, and both samples' of the
+; low byte.
+p_note2 +part W_NOTE2, save_b, ~R_NOTE2
+        lda dha0,x              : +t 4
+        asl dl0,x               : +t 6  ; both samples' share of the low byte
+        adc #0                  : +t 2  ; the second sample's: and the low byte's bit 7
         sta dhb0,x              : +t 4
-        txa                     : +t 2
-        eor #CH                 : +t 2
-        cmp #1                  : +t 2  ; (the carry set for channel 1)
-        rol dl0,x               : +t 6  ; both samples' share of the low byte
-        lda #1                  : +t 2
-        sta bits0,x             : +t 4  ; no bits: the next step reads the table's last byte
-        lda #$ff                : +t 2
-        sta hi0,x               : +t 4  ; the sum's top: the next sample steps
-        cpx #CH                 : +t 2
+        cpx #1                  : +t 2
         bcs +                   : +t 2
-        lda event               : +t 3  ; channel 1 done: is channel 2 unchanged?
-        and #UNCHANGED_2        : +t 2
-        beq +                   : +t 2
-        lda #0                  : +t 2
-        sta work                : +t 3  ; (then the event is set up)
-+
-        inc ptr                 : +t 5
-        bne +                   : +t 2
+        inc dl0                 : +t 5  ; (channel 1: one less, doubled, then one more)
++       +part_end
+        +room ~R_NOTE2
+; Its volume; past its entry.
+p_volume +part W_VOLUME, save_c, ~R_VOLUME
+        ldy #0                  : +t 2
+        lda (ptr),y             : +t 6
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        clc                     : +t 2
+        adc #$0f                : +t 2
+        sta volk0,x             : +t 4
+        lda ptr                 : +t 3
+        adc #2                  : +t 2  ; (the carry clear)
+        sta ptr                 : +t 3
+        bcc +                   : +t 2
         inc ptr + 1             : +t 5
-+       jmp run                 : +t 3
-        !set S_NOTE = T
-T_RUN   = 2 + 2 + 3                     ; from `run` to ch0a
-
++       +part_end
+        +room ~R_VOLUME
+; The waveform from its start: no bits, so that the next step reads the
+; table's last byte, and the sum at its top, so that the next sample
+; steps. Then channel 2, if the event changes it.
+p_restart +part W_RESTART, save_c, ~R_RESTART
+        lda top0,x              : +t 4
+        sta idx0,x              : +t 4
+        lda #1                  : +t 2
+        sta bits0,x             : +t 4
+        lda #$ff                : +t 2
+        sta lo0,x               : +t 4
+        sta hi0,x               : +t 4
+        cpx #CH                 : +t 2  ; done with channel 2?
+        beq done_c              : +t 2
+        ldx #CH                 : +t 2
+        lsr event               : +t 5  ; channel 2 unchanged?
+        bcs done_c              : +t 2
+        jmp p_wave              : +t 3
+        +part_end
+        +room ~R_RESTART
+done_c  lda #0                  ; (the event is set up)
+        sta work
+        jmp go
+save_c  jmp save
 ; ---- the schedule's constants, from the counts above
 T_BODY_LONG = T_PASS_LONG - T_ARM       ; from ch0a to the next read of the count
 T_BODY_SHORT = T_PASS_SHORT - T_ARM
@@ -770,23 +812,12 @@ wave_top        +wave_columns 2
 player_end
 
 ; ---- the schedule, checked
-; A step of the work runs from its slot's boundary, in place of the start
-; of the slot's first pass: from reading the count, through the re-arm,
-; the test of lateness and the step, to the pass, which then runs late.
-; The longest pass there is, after the longest step, must still reach the
-; next boundary within L_MAX of it: so a step runs only when the schedule
-; is at most WORK_LATE cycles late at its boundary.
-!set STEP_LONGEST = 0
-!macro longest .c { !if .c > STEP_LONGEST { !set STEP_LONGEST = .c } }
-        +longest S_START
-        +longest S_END
-        +longest S_READ
-        +longest S_VOICE
-        +longest S_NOTE
-STEP_MAX = STEP_LONGEST + RE_ARM + 2 + 2 + 5 + T_RUN
-WORK_LATE_CALC = L_MAX + P_PASS - T_BODY_LONG - STEP_MAX
-WORK_LATE = 60
-        !if WORK_LATE < 16 { !warn "the longest step of the work, ", STEP_MAX, " cycles, leaves no room for the passes after it" }
+; LATE_OK: how late the pass after the work may read the count, so that
+; the longest pass there is reads the next one within L_MAX of its
+; boundary (a pass with two reloads can't be followed by another: the
+; table bytes hold six bits or more, and a channel steps twice a pass).
+LATE_OK = L_MAX - (T_PASS_LONG - P_PASS)
+        !if PART_LONGEST > LATE_OK - 40 { !error "the longest part of the work, ", PART_LONGEST, " cycles, leaves too little room for the passes after it" }
 ; Near VSYNC no work is done: NO_WORK_SLOTS slots of passes at most
 ; T_PASS_HEAVY long make up for the latest a step can leave the schedule,
 ; so that VSYNC is written within its line. T_PASS_HEAVY: every sample
@@ -798,4 +829,4 @@ T_SLOT_HEAVY = T_SLOT - T_TICK + T_TICK / TICK_SLOTS
 T_PASS_HEAVY = T_PASS - 4 * 2 * (1 - WAVE_ONES) + 4 * T_RELOAD / WAVE_BITS_MIN + T_SLOT_HEAVY / SLOT
 VS_LATE = CYCLES_PER_LINE - 10          ; VSYNC written within its line
         !if P_PASS - T_PASS_HEAVY < 4 { !error "the passes can't keep up: ", T_PASS_HEAVY, " cycles at the most" }
-        !if L_MAX - NO_WORK_SLOTS * SLOT * (P_PASS - T_PASS_HEAVY) > VS_LATE { !warn "too little time before VSYNC for the schedule to catch up" }
+        !if LATE_OK + T_PASS_LONG - P_PASS - NO_WORK_SLOTS * SLOT * (P_PASS - T_PASS_HEAVY) > VS_LATE { !error "too little time before VSYNC for the schedule to catch up" }
