@@ -216,11 +216,10 @@ void check_assembly(const std::filesystem::path& acme, const TempDir& dir, const
 }
 
 // The song with varnel's own player: a 4 KB image with the reset and IRQ
-// vectors at its end. The report counts 290 bytes for the player; the
-// player's core may be larger (its waveforms are as the report counts them),
-// and the image must end no further from the report's end than that. A song
-// the report fits but the larger player doesn't is refused by the assembly,
-// with a message of its own.
+// vectors at its end. The player (its core and the waveforms the song uses)
+// takes more than the report counts for it; the song's own bytes after it are
+// exactly what the report counts for the song. A song the report fits but the
+// player doesn't is refused by the assembly, with a message of its own.
 void check_cartridge(const std::filesystem::path& acme, const TempDir& dir, const Figures& report, bool pal) {
     SCOPED_TRACE(pal ? "cartridge, PAL" : "cartridge, NTSC");
     const Assembly a = assemble_cartridge(acme, dir, pal);
@@ -236,9 +235,8 @@ void check_cartridge(const std::filesystem::path& acme, const TempDir& dir, cons
     for (unsigned vector : {0xffcu, 0xffeu}) {
         EXPECT_EQ(a.image[vector] | a.image[vector + 1] << 8, start) << "vector at $f" << hex(vector);
     }
-    const std::uint32_t core = a.symbol("core_end") - start;
-    const std::uint32_t overrun = core > kPlayerBytes ? core - kPlayerBytes : 0;
-    EXPECT_LE(a.symbol("song_end"), kImageStart + report.total + overrun) << "the player's core takes " << core << " bytes";
+    EXPECT_EQ(a.symbol("image_bytes") - (a.symbol("player_end") - kImageStart),
+              report.patterns + report.sequence + report.note_div);
 }
 
 enum class Outcome { checked, block_too_long };

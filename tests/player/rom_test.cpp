@@ -1,10 +1,12 @@
 // varnel-rom: one command from a song to a cartridge image.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "rom.h"
 #include "run_varnel.h"
@@ -42,6 +44,34 @@ Module busy_song(int patterns) {
     return song;
 }
 
+// A figure of the size report: the number after its label.
+unsigned figure(const std::string& out, const std::string& label) {
+    const std::size_t at = out.find(label);
+    return at == std::string::npos ? 0u : static_cast<unsigned>(std::stoul(out.substr(at + label.size())));
+}
+
+// varnel-rom's line on the image's sizes, with the numbers in it.
+struct Sizes {
+    std::string line;
+    std::vector<unsigned> numbers;
+};
+Sizes sizes_line(const std::string& out) {
+    Sizes sizes;
+    const std::size_t at = out.find("With varnel's player: ");
+    if (at == std::string::npos) return sizes;
+    sizes.line = out.substr(at, out.find('\n', at) - at);
+    for (std::size_t i = 0; i < sizes.line.size();) {
+        if (std::isdigit(static_cast<unsigned char>(sizes.line[i])) != 0) {
+            std::size_t used = 0;
+            sizes.numbers.push_back(static_cast<unsigned>(std::stoul(sizes.line.substr(i), &used)));
+            i += used;
+        } else {
+            ++i;
+        }
+    }
+    return sizes;
+}
+
 // The names in a folder.
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -64,6 +94,18 @@ TEST_F(VarnelRom, WritesTheSongsNameWithBinAndNothingElseInTheCurrentFolder) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\nSuccess, player+data written from 0xf000"), std::string::npos) << "varnel's report:\n" << run.out;
     EXPECT_NE(run.out.find("Wrote My Tune.bin, a 4 KB NTSC cartridge image."), std::string::npos) << run.out;
+    // After varnel's report, what the image takes with varnel's player: the
+    // song's bytes are those the report counts for it.
+    const Sizes sizes = sizes_line(run.out);
+    ASSERT_EQ(sizes.numbers.size(), 6u) << sizes.line;
+    const unsigned player = sizes.numbers[0], song = sizes.numbers[1], used = sizes.numbers[2];
+    EXPECT_EQ(song, figure(run.out, "patterns:") + figure(run.out, "sequence:") + figure(run.out, "note_div:"));
+    EXPECT_GT(player, figure(run.out, "player:") + figure(run.out, "instruments:"));
+    EXPECT_EQ(sizes.line, "With varnel's player: player " + std::to_string(player) + " bytes, song " +
+                              std::to_string(song) + " bytes, " + std::to_string(used) +
+                              " of the 4092 bytes from $f000 used, " + std::to_string(4092 - used) + " free.");
+    EXPECT_EQ(used, player + song);
+    EXPECT_LT(run.out.find("Success, player+data"), run.out.find("With varnel's player"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"songs", "My Tune.bin"}));
     EXPECT_EQ(names_in(dir / "songs"), (std::set<std::string>{"My Tune.xm"}));
@@ -105,8 +147,9 @@ TEST_F(VarnelRom, ASongThatCantBeConvertedEndsAsTheConversionDoes) {
     }
 }
 
-// The player's core is larger than the 290 bytes that the size report
-// counts for it: a song that just fits by the report doesn't fit the image.
+// The player is larger than the size report counts for it: a song that
+// just fits by the report doesn't fit the image, and varnel-rom says by how
+// much.
 TEST_F(VarnelRom, ASongThatFitsByTheReportButNotWithThePlayerIsRefused) {
     for (int patterns = 14; patterns <= 20; ++patterns) {  // 200 bytes each
         const TempDir dir;
@@ -115,17 +158,26 @@ TEST_F(VarnelRom, ASongThatFitsByTheReportButNotWithThePlayerIsRefused) {
         const std::size_t total = run.out.find("total:");
         ASSERT_NE(total, std::string::npos) << run.out << run.err;
         const unsigned bytes = static_cast<unsigned>(std::stoul(run.out.substr(total + 6)));
-        if (bytes > 4092 || bytes < 4092 - 100) continue;
+        if (bytes > 4092 || bytes < 4092 - 200) continue;
         SCOPED_TRACE(std::to_string(bytes) + " bytes by the report");
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("more than the 4092 of the cartridge from $f000: make the song smaller"),
                   std::string::npos) << run.err;
         EXPECT_NE(run.err.find("varnel-rom: the song could not be assembled with the player; no image written"),
                   std::string::npos) << run.err;
+        // How many bytes too large it is with varnel's player.
+        const Sizes sizes = sizes_line(run.out);
+        ASSERT_EQ(sizes.numbers.size(), 5u) << sizes.line;
+        const unsigned player = sizes.numbers[0], song = sizes.numbers[1], used = sizes.numbers[2];
+        EXPECT_EQ(used, player + song);
+        EXPECT_GT(used, 4092u);
+        EXPECT_EQ(sizes.line, "With varnel's player: player " + std::to_string(player) + " bytes, song " +
+                                  std::to_string(song) + " bytes, " + std::to_string(used) + " bytes: " +
+                                  std::to_string(used - 4092) + " too many for the 4092 of the cartridge.");
         EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"tune.xm"});
         return;
     }
-    FAIL() << "no song came within 100 bytes below the limit";
+    FAIL() << "no song came within 200 bytes below the limit";
 }
 
 TEST_F(VarnelRom, AMissingAssemblerIsNamedWithHowToInstallIt) {
