@@ -58,19 +58,23 @@ WAVEFORM_MASK   = 7             ; an entry's first byte: volume * 8 + waveform s
 VOLUME_SHIFT    = 3
 VOLUME_LIMIT    = 16            ; a volume field from here on is the tracker's volume 0
 
-; A pass's re-arm: PAL frames differ in their passes' length.
-!macro adc_kpass {
-        !if PAL { adc kpass } else { adc #K_PASS }
-}
 
 ; ---- counting cycles
 ; `+t n` after an instruction on a timed path adds its n cycles to T, the
 ; count of the path.
 !macro t .n { !set T = T + .n }
 ; A taken branch that lands in another page takes a cycle more: on a timed
-; path that must not happen.
+; path that must not happen. `+same_page` after a branch checks its target
+; (a target further on, from the assembler's second pass on);
+; `+one_page` at the end of a stretch of timed code checks that the stretch
+; lies in one page, with every branch inside it.
 !macro same_page .target {
-        !if >* != >.target { !error "a timed branch crosses a page at ", * }
+        !ifdef .target {
+                !if >* != >.target { !error "a timed branch crosses a page at ", * }
+        }
+}
+!macro one_page .start {
+        !if >.start != >(* - 1) { !error "timed code from ", .start, " crosses a page: a branch in it would take a cycle more" }
 }
 
 ; A fixed delay of .n cycles (0 or 2 and more).
@@ -120,16 +124,15 @@ EXTRA_INC       = int((PASSES_F - FRAME_PASSES) * 256 + 0.5)
 P_PASS_X        = P_PASS - 1    ; the passes of a frame with one more
 P_VS_OFF_X      = FRAME_CYCLES - P_VS_ON - (FRAME_PASSES - 1) * P_PASS_X
 }
-NO_WORK_SLOTS   = 2             ; the last slots before VSYNC: no work, so that the schedule is on time there
 ; A period, less the cycles from reading the count to writing the timer,
 ; less the carry's 1.
-RE_ARM  = 10 + PAL                      ; (PAL: the constant from RAM)
-K_PASS  = P_PASS - RE_ARM - 1
-K_VS_ON = P_VS_ON - 10 - 1
-K_VS_OFF = P_VS_OFF - RE_ARM - 1
+RE_ARM  = 8 + PAL                       ; (PAL: the constant from RAM)
+K_PASS  = P_PASS - RE_ARM
+K_VS_ON = P_VS_ON - 8
+K_VS_OFF = P_VS_OFF - RE_ARM
 !if PAL {
-K_PASS_X = P_PASS_X - RE_ARM - 1
-K_VS_OFF_X = P_VS_OFF_X - RE_ARM - 1
+K_PASS_X = P_PASS_X - RE_ARM
+K_VS_OFF_X = P_VS_OFF_X - RE_ARM
 }
 
 ; A tick lasts 2.5 / BPM seconds: TICK_SLOTS slots and TICK_FRAC 256ths
@@ -172,6 +175,7 @@ event   = ptr + 5               ; the event's "unchanged" bits, as its channels 
 ticks   = ptr + 6               ; ticks left in the event, less 1
 work    = ptr + 7               ; the next step of starting an event (W_... below)
 wchan   = ptr + 16              ; the channel the work is at: 0 or CH
+passes  = ptr + 17              ; the passes left in the slot, while the work goes on
 fslot   = ptr + 8               ; slots left in the frame
 tleft   = ptr + 9               ; slots to the next tick (2 bytes)
 tfrac   = ptr + 11              ; 256ths of a slot, to the next tick
@@ -179,7 +183,7 @@ frac    = ptr + 12              ; PAL: the extra pass's fraction counter
 kpass   = ptr + 13              ; PAL: this frame's re-arm constant of a pass
 kvsoff  = ptr + 14              ; PAL: and of VSYNC off
 vspass  = ptr + 15              ; PAL: and the VSYNC slot's passes after VSYNC off
-RAM_END = ptr + 17
+RAM_END = ptr + 18
         !if RAM_END > $fc { !error "the player's state leaves no room for the stack" }
 
 ; The parts of the work of starting an event, in their order: the next
@@ -195,46 +199,29 @@ W_NOTE2 = 7
 W_VOLUME = 8
 W_RESTART = 9
 
-; ---- reset
-start   cld
-        ldx #0
-        txa
--       dex
-        txs
-        pha
-        bne -                   ; TIA and RAM cleared, the stack at $ff
-        dex
-        stx ticks               ; (-1: the first event is due at once)
-        lda #W_FIND
-        sta work
-        lda #<TICK_SLOTS
-        sta tleft
-        lda #>TICK_SLOTS
-        sta tleft + 1
-!if PAL {
-        lda #K_PASS
-        sta kpass
-        lda #K_VS_OFF
-        sta kvsoff
-        lda #VS_PASSES
-        sta vspass
-}
-; The schedule starts a fixed time into a line, so that its VSYNC
-; boundaries fall where they belong: the first is the boundary of VSYNC on.
-        sta WSYNC
-        lda #RESET_K            ; 2
-        sta TIM1T               ; 4
-        jmp vs_on
-RESET_K = 2 * CYCLES_PER_LINE - VS_LEAD - 2 - 4 - 1 - RESET_CAL
-RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is written early in its line)
+
+; A pass that finds its boundary still to come (A: the count) spends the
+; wait on the song's work, when there is some, when the boundary is at
+; least WAIT_ROOM cycles off, and in a work slot. The carry stays clear on
+; the ways back to the wait. (Before the pass, so that the pass's branch
+; here reaches it.)
+early   ldy work
+        beq pass
+        cmp #WAIT_ROOM
+        bcc pass
+        ldy fslot
+        cpy #NO_WORK_SLOTS + 1
+        bcc pass
+        stx passes
+        jmp dispatch
+WAIT_ROOM = 60
 
 ; ---- a pass: both channels, two samples. X counts the passes of the slot.
 ; A sum's low byte takes the carry from the re-arm (1, which channel 1's dl
 ; allows for) or from the step before it (0: every path leaves it clear).
         !set T = 0
 pass    lda INTIM               ;       wait for the boundary: the count passes zero
-        cmp #EARLY              : +t 2
-        bcc pass                : +t 2
+        bpl early               : +t 2  ; (below 128: still to come)
 !if PAL {
         adc kpass               : +t 3  ; the next boundary, a pass after this one
 } else {
@@ -325,56 +312,42 @@ rl1b    +reload bits1, idx1, tab1, top1, out1b
 T_PASS_LONG = T_PASS + 2 * T_RELOAD
 
 
-; A tick: the event has one less (the slots start the next one when they
-; are over and it is set up); then the slots to the next tick.
-        !set T = 6
-tick
-!if TICK_SLOTS > 255 {
-        lda tleft + 1           : +t 3  ; (slow tempos: more than 255 slots a tick)
-        beq +                   : +t 2
-        dec tleft + 1
-        rts
-+
-}
-        dec ticks               : +t 5
-        lda tfrac               : +t 3
-        clc                     : +t 2
-        adc #TICK_FRAC          : +t 2
-        sta tfrac               : +t 3
-        lda #<TICK_SLOTS        : +t 2
-        adc #0                  : +t 2
-        sta tleft               : +t 3
-!if TICK_SLOTS > 255 {
-        lda #>TICK_SLOTS        : +t 2
-        adc #0                  : +t 2
-        sta tleft + 1           : +t 3
-}
-        rts                     : +t 6
-T_TICK  = T
 
 ; ---- between slots (X = 0, C = 0): the tick clock, then the slot to come:
-; the VSYNC slot, or a work slot.
+; the VSYNC slot, or a work slot. The ways out of it come first, so that
+; its branches to them stay in its page.
+go      ldx #SLOT               ; 2
+        jmp pass                ; 3
+vs_on_j jmp vs_on
+vs_off_j
+        jmp vs_off
         !set T = 0
 slot    dec tleft               : +t 5  ; slots to the next tick
-        bne +                   : +t 2
-        jsr tick                : +t T_TICK
-+       dec fslot               : +t 5
+        bne .no_tick            : +t 2 : +same_page .no_tick
+        jsr tick                        ; (T_TICK, counted below)
+.no_tick
+        dec fslot               : +t 5
         beq vs_on_j             : +t 2
         bmi vs_off_j            : +t 2
         ldy work                : +t 3
-        bne +                   : +t 3
-        bit ticks               ; the event is set up: the next one is due
-        bpl go                  ; when its ticks are over
-        ldy #W_READ
-        sty work
-+       lda fslot               : +t 3
+        bne .working            : +t 2 : +same_page .working
+        bit ticks               : +t 3  ; the event is set up: the next one is due
+        bpl go                  : +t 2  ; when its ticks are over
+        ldy #W_READ             : +t 2
+        sty work                : +t 3
+.working
+        lda fslot               : +t 3
         cmp #NO_WORK_SLOTS + 1  : +t 2
-        bcc go                  : +t 2
-T_SLOT  = T                             ; the longest way to a work slot's boundary
+        bcc go                  : +t 3
+T_SLOT_NO_TICK = T + 2 + 3              ; the longest way to a slot's first pass without work (go), but for a tick's
+        +one_page early                 ; (the wait, the pass, its reloads and the slot's branches)
 ; A work slot with work to do goes on with it where it stopped, a part at
 ; a time, before the slot's first boundary: in the time the passes would
 ; else spend waiting for it, and as long as the slot's passes can catch up
 ; after it.
+        lda #SLOT               ; 2
+        sta passes              ; 3
+dispatch
         ldx wchan               ; 3
         lda work                ; 3
         asl                     ; 2
@@ -385,15 +358,14 @@ T_SLOT  = T                             ; the longest way to a work slot's bound
         pha                     ; 3
         rts                     ; 6     (to the part where the work stopped)
 parts   !word p_find - 1, p_start - 1, p_read - 1, p_plan - 1, p_wave - 1, p_note - 1, p_note2 - 1, p_volume - 1, p_restart - 1
-; The work stops before a part without room; the slot's passes.
+event_bytes                             ; by the "unchanged" bits: an event's bytes
+        !byte 5, 3, 3, 1
+; The work stops before a part without room; back to the passes.
 save    sty work
         stx wchan
-go      ldx #SLOT
-        jmp pass
-vs_on_j jmp vs_on
-vs_off_j
-        jmp vs_off
-T_SAVE_TO_READ = 1 + 3 + 3 + 3 + 2 + 3 + 4  ; (a failed test's branch, taken, through a `jmp save` and `save` to the pass's read)
+resume  ldx passes              ; 3     the passes left in the slot
+        jmp pass                ; 3
+T_SAVE_TO_READ = 2 + 3 + 3 + 3 + 3 + 3 + 4  ; (a failed test's branch, taken and to another page, through a `jmp save` and `save` to the pass's read)
 
 ; A part of the work begins with a test of room (`+part`): when the
 ; boundary is still to come, there is always room (the longest part is
@@ -402,37 +374,40 @@ T_SAVE_TO_READ = 1 + 3 + 3 + 3 + 2 + 3 + 4  ; (a failed test's branch, taken, th
 ; longest pass there is still reads the count within L_MAX of the next
 ; one. A part is counted from the read of its test to the pass's read,
 ; through the next part's test, failed.
-PART_TEST = 2 + 4 + 2 + 2 + 2 + 2       ; ldy, lda INTIM, cmp, bcc, cmp, bcc
+PART_TEST = 2 + 4 + 2 + 2 + 2           ; ldy, lda INTIM, bpl, cmp, bcc
 !macro part .w, .save, ~.room {
         ldy #.w
         lda INTIM
-        cmp #EARLY
-        bcc +
+        bpl .early
+        +same_page .early
         cmp #.room
         bcc .save
-+       !set T = 2 + 3                  ; (from the read: cmp, bcc; the longer of its two ways)
+.early  !set T = 2 + 3                  ; (from the read: cmp, bcc; the longer of its two ways)
         !set PART_THIS = 0
 }
 !set PART_LONGEST = 0
 !macro part_end {                       ; (at the next part's test)
         !set T = T + PART_TEST - 4 + T_SAVE_TO_READ
+        !ifdef WORK_EXTRA { !set T = T + WORK_EXTRA }   ; (to test the checks below)
         !if T > PART_LONGEST { !set PART_LONGEST = T }
         !if T > PART_THIS { !set PART_THIS = T }
 }
 ; A part's room: the count at which the boundary is LATE_OK - PART_THIS
 ; cycles past.
-!macro room ~.name { .name = 255 - (LATE_OK - PART_THIS) }
-DONE_COST = 2 + 3 + 3 + 2 + 3 + 4 - PART_TEST + 4 - T_SAVE_TO_READ     ; `done`, to the pass's read, less a failed test's way (less than 0)
+!macro room ~.name {
+        .name = 255 - (LATE_OK - PART_THIS)
+}
+DONE_COST = 2 + 3 + 2 + 3 + 3 + 3 + 4 - PART_TEST + 4 - T_SAVE_TO_READ     ; `done`, to the pass's read, less a failed test's way (less than 0)
 
 ; The next pattern: the sequence's next entry, and where the pattern ends
 ; (where the next one starts; a pattern has less than 256 bytes).
 p_find  +part W_FIND, save, ~R_FIND
         ldy seqpos              : +t 3
-        lda sequence,y          : +t 4
-        bne +                   : +t 2
+        lda sequence,y          : +t 5  ; (indexed reads: counted with a page crossed)
+        bne .entry              : +t 2 : +same_page .entry
         tay                     : +t 2  ; the end marker: from the first entry again
         lda sequence            : +t 4
-+       iny                     : +t 2
+.entry  iny                     : +t 2
         sty seqpos              : +t 3
         sta pattern             : +t 3  ; the pattern's number, from 1
         tay                     : +t 2
@@ -450,21 +425,21 @@ p_start +part W_START, save, ~R_START
         lsr                     : +t 2
         tay                     : +t 2
         lda pattern_lookup_hi,y : +t 5
-        bcc +                   : +t 2
+        bcc .even               : +t 2 : +same_page .even
         lsr                     : +t 2
         lsr                     : +t 2
         lsr                     : +t 2
         lsr                     : +t 2
-+       ora #>$f000             : +t 2
+.even   ora #>$f000             : +t 2
         sta ptr + 1             : +t 3
         +part_end
         +room ~R_START
 ; The event's duration byte (at the pattern's end, the next pattern
 ; first): its ticks, and its "unchanged" bits.
-p_read  +part W_READ, save, ~R_READ
+p_read  +part W_READ, save_b, ~R_READ
         lda ptr                 : +t 3
         cmp pend                : +t 3
-        beq p_find              : +t 2
+        beq p_find              : +t 2 : +same_page p_find
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6
         tay                     : +t 2
@@ -485,21 +460,23 @@ p_plan  +part W_PLAN, save_b, ~R_PLAN
         ldy event               : +t 3
         lda #1                  : +t 2
         bit ticks               : +t 3
-        bpl +                   : +t 2
-        lda event_bytes,y       : +t 4
+        bpl .on_time            : +t 2 : +same_page .on_time
+        lda event_bytes,y       : +t 5
         ldy #UNCHANGED_1 | UNCHANGED_2 : +t 2
         sty event               : +t 3
-+       clc                     : +t 2
+.on_time
+        clc                     : +t 2
         adc ptr                 : +t 3
         sta ptr                 : +t 3
-        bcc +                   : +t 2
+        bcc .ptr_set            : +t 2 : +same_page .ptr_set
         inc ptr + 1             : +t 5
-+       ldx #0                  : +t 2
+.ptr_set
+        ldx #0                  : +t 2
         lsr event               : +t 5  ; channel 1 unchanged?
-        bcc p_wave              : +t 3
+        bcc p_wave              : +t 3 : +same_page p_wave
         ldx #CH                 : +t 2
         lsr event               : +t 5  ; and channel 2?
-        bcc p_wave              : +t 2
+        bcc p_wave              : +t 2 : +same_page p_wave
         !set T = T + DONE_COST
         +part_end
         !set T = T + 3 - 2 - DONE_COST - PART_TEST + 4 - T_SAVE_TO_READ
@@ -508,21 +485,20 @@ p_plan  +part W_PLAN, save_b, ~R_PLAN
 ; The event is set up; the next one starts in a slot to come.
 done    lda #0                  ; 2
         sta work                ; 3
-        jmp go                  ; 3
+        clc                     ; 2     (the pass's wait meets the carry clear)
+        jmp resume              ; 3
 save_b  jmp save
-event_bytes                             ; by the "unchanged" bits: an event's bytes
-        !byte 5, 3, 3, 1
 ; A channel's waveform (X: its state's offset).
 p_wave  +part W_WAVE, save_b, ~R_WAVE
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6  ; volume * 8 + waveform symbol
         and #WAVEFORM_MASK      : +t 2
         tay                     : +t 2
-        lda wave_lo,y           : +t 4
+        lda wave_lo,y           : +t 5
         sta tab0,x              : +t 4
-        lda wave_hi,y           : +t 4
+        lda wave_hi,y           : +t 5
         sta tab0 + 1,x          : +t 4
-        lda wave_top,y          : +t 4
+        lda wave_top,y          : +t 5
         sta top0,x              : +t 4
         +part_end
         +room ~R_WAVE
@@ -534,10 +510,10 @@ p_note  +part W_NOTE, save_b, ~R_NOTE
         tay                     : +t 2
         cpx #1                  : +t 2  ; (channel 1: the carry clear, one less)
         lda #0                  : +t 2
-        sbc note_table_lo,y     : +t 4
+        sbc note_table_lo,y     : +t 5
         sta dl0,x               : +t 4
         lda #0                  : +t 2
-        sbc note_table_hi,y     : +t 4  ; the first sample's share of the high byte
+        sbc note_table_hi,y     : +t 5  ; the first sample's share of the high byte
         sta dha0,x              : +t 4
         +part_end
         +room ~R_NOTE
@@ -549,9 +525,10 @@ p_note2 +part W_NOTE2, save_b, ~R_NOTE2
         adc #0                  : +t 2  ; the second sample's: and the low byte's bit 7
         sta dhb0,x              : +t 4
         cpx #1                  : +t 2
-        bcs +                   : +t 2
+        bcs .note_set           : +t 2 : +same_page .note_set
         inc dl0                 : +t 5  ; (channel 1: one less, doubled, then one more)
-+       +part_end
+.note_set
+        +part_end
         +room ~R_NOTE2
 ; Its volume; past its entry.
 p_volume +part W_VOLUME, save_c, ~R_VOLUME
@@ -566,9 +543,10 @@ p_volume +part W_VOLUME, save_c, ~R_VOLUME
         lda ptr                 : +t 3
         adc #2                  : +t 2  ; (the carry clear)
         sta ptr                 : +t 3
-        bcc +                   : +t 2
+        bcc .volume_set         : +t 2 : +same_page .volume_set
         inc ptr + 1             : +t 5
-+       +part_end
+.volume_set
+        +part_end
         +room ~R_VOLUME
 ; The waveform from its start: no bits, so that the next step reads the
 ; table's last byte, and the sum at its top, so that the next sample
@@ -582,32 +560,36 @@ p_restart +part W_RESTART, save_c, ~R_RESTART
         sta lo0,x               : +t 4
         sta hi0,x               : +t 4
         cpx #CH                 : +t 2  ; done with channel 2?
-        beq done_c              : +t 2
+        beq done_c              : +t 2 : +same_page done_c
         ldx #CH                 : +t 2
         lsr event               : +t 5  ; channel 2 unchanged?
-        bcs done_c              : +t 2
+        bcs done_c              : +t 2 : +same_page done_c
         jmp p_wave              : +t 3
         +part_end
         +room ~R_RESTART
 done_c  lda #0                  ; (the event is set up)
         sta work
-        jmp go
+        clc
+        jmp resume
 save_c  jmp save
 ; ---- the schedule's constants, from the counts above
 T_BODY_LONG = T_PASS_LONG - T_ARM       ; from ch0a to the next read of the count
 T_BODY_SHORT = T_PASS_SHORT - T_ARM
-; A wait that finds the count at EARLY or more takes its boundary as past;
-; below, as still to come. After the shortest pass the next boundary is
-; less than EARLY cycles off, so early and late can't be mistaken; a pass
-; that starts up to L_MAX late finds the boundary past, and re-arms for the
-; next one within reach (the carry of the re-arm set).
-EARLY_SHORT = P_PASS - T_PASS_SHORT
-EARLY   = (EARLY_SHORT > 255 - K_PASS) * EARLY_SHORT + (EARLY_SHORT <= 255 - K_PASS) * (255 - K_PASS)
+; A wait that finds the count at EARLY (128) or more takes its boundary as
+; past; below, as still to come. After the shortest pass the next boundary
+; is less than EARLY cycles off, so early and late can't be mistaken; a
+; pass that starts up to L_MAX late finds the boundary past, and re-arms
+; for the next one within reach (the carry of the re-arm set). The waits
+; meet the carry clear (every way to them leaves it so): the constants
+; count no carry in.
+EARLY   = 128
 L_MAX   = 255 - EARLY
+        !if P_PASS - T_PASS_SHORT >= EARLY { !error "the shortest pass leaves its next boundary too far off" }
+        !if K_PASS + EARLY < 256 | K_VS_OFF + EARLY < 256 { !error "a re-arm doesn't always carry" }
 ; The periods longer than a pass (VSYNC on's, and PAL's VSYNC off) get a
 ; delay after their boundary, so that the wait after them doesn't find the
 ; next boundary EARLY or more cycles off.
-VS_LEAD = 2 + 2 + 2 + 4 + 2 + 3         ; from reading the count to the VSYNC write
+VS_LEAD = 2 + 2 + 4 + 2 + 3             ; from reading the count to the VSYNC write
 T_TO_CH0A = 2 + 2 + 2 + 3               ; ldx, sec, jmp, and the branch to them
 T_SLOT_TO_VS_OFF = 5 + 3 + 5 + 2 + 3 + 2 + 3 + 4    ; from the pass to VSYNC off's first read, the shortest way
 !if PAL {
@@ -627,8 +609,7 @@ VS_OFF_DELAY = (P_VS_OFF - EARLY + VS_MARGIN - VS_OFF_MIN > 0) * (P_VS_OFF - EAR
 vs_on   lda #0
         sta fslot               ; (after the coming pass: VSYNC off)
 -       lda INTIM
-        cmp #EARLY
-        bcc -
+        bpl -
         adc #K_VS_ON
         sta TIM1T
         lda #2
@@ -652,12 +633,12 @@ vs_on   lda #0
         ldx #1
         sec
         jmp ch0a
+        +one_page vs_on
 
 vs_off  lda #WORK_SLOTS + 1
         sta fslot
 -       lda INTIM
-        cmp #EARLY
-        bcc -
+        bpl -
 !if PAL {
         adc kvsoff
 } else {
@@ -680,6 +661,65 @@ frame_kinds
         !byte K_PASS, K_VS_OFF, VS_PASSES
         !byte K_PASS_X, K_VS_OFF_X, VS_PASSES + 1
 }
+
+; ---- reset
+start   cld
+        ldx #0
+        txa
+-       dex
+        txs
+        pha
+        bne -                   ; TIA and RAM cleared, the stack at $ff
+        dex
+        stx ticks               ; (-1: the first event is due at once)
+        lda #W_FIND
+        sta work
+        lda #<TICK_SLOTS
+        sta tleft
+        lda #>TICK_SLOTS
+        sta tleft + 1
+!if PAL {
+        lda #K_PASS
+        sta kpass
+        lda #K_VS_OFF
+        sta kvsoff
+        lda #VS_PASSES
+        sta vspass
+}
+; The schedule starts a fixed time into a line, so that its VSYNC
+; boundaries fall where they belong: the first is the boundary of VSYNC on.
+        clc                     ; (the wait meets the carry clear)
+        sta WSYNC
+        lda #RESET_K            ; 2
+        sta TIM1T               ; 4
+        jmp vs_on
+RESET_K = 2 * CYCLES_PER_LINE - VS_LEAD - 2 - 4 - RESET_CAL
+RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is written early in its line)
+
+; A tick: the event has one less (the slots start the next one when they
+; are over and it is set up); then the slots to the next tick, counted in
+; two bytes (slow tempos have more than 255 slots a tick; the code is the
+; same for every tempo, so that nothing after it moves).
+        !set T = 6
+tick    lda tleft + 1           : +t 3
+        beq .next_tick          : +t 4  ; (counted with a page crossed)
+        dec tleft + 1
+        rts
+.next_tick
+        dec ticks               : +t 5
+        lda tfrac               : +t 3
+        clc                     : +t 2
+        adc #TICK_FRAC          : +t 2
+        sta tfrac               : +t 3
+        lda #<TICK_SLOTS        : +t 2
+        adc #0                  : +t 2
+        sta tleft               : +t 3
+        lda #>TICK_SLOTS        : +t 2
+        adc #0                  : +t 2
+        sta tleft + 1           : +t 3
+        rts                     : +t 6
+T_TICK  = T
+T_SLOT  = T_SLOT_NO_TICK + T_TICK
 core_end
 
 ; ---- waveforms
@@ -771,24 +811,43 @@ WAVE_BITS_MIN = 6
         }
 }
 
+; ONES_...: the most ones, in percent, in 32 to 64 steps of a waveform in a
+; row; WAVE_ONES: the most of the song's waveforms.
+ONES_SQUARE = 52
+ONES_POLY9 = 70
+ONES_POLY4 = 59
+ONES_R1813 = 74
+ONES_POLY5 = 59
+ONES_POLY5_4 = 76
+ONES_R1813_POLY4 = 100          ; (its four-bit counter holds for 13 or 18 steps)
+!macro ones .percent {
+        !if .percent > WAVE_ONES { !set WAVE_ONES = .percent }
+}
+!set WAVE_ONES = ONES_SQUARE
 tab_square      +wave_table W_SQUARE, 2, 7
 !ifdef POLY9 {
 tab_poly9       +wave_table W_POLY9, 511, 1
+        +ones ONES_POLY9
 }
 !ifdef POLY4 {
 tab_poly4       +wave_table W_POLY4, 15, 3
+        +ones ONES_POLY4
 }
 !ifdef R1813 {
 tab_r1813       +wave_table W_R1813, 31, 1
+        +ones ONES_R1813
 }
 !ifdef POLY5 {
 tab_poly5       +wave_table W_POLY5, 31, 1
+        +ones ONES_POLY5
 }
 !ifdef POLY5_4 {
 tab_poly5_4     +wave_table W_POLY5_4, 465, 1
+        +ones ONES_POLY5_4
 }
 !ifdef R1813_POLY4 {
 tab_r1813_poly4 +wave_table W_R1813_POLY4, 465, 1
+        +ones ONES_R1813_POLY4
 }
 
 ; Per waveform symbol: its table and the index of the table's last byte.
@@ -817,16 +876,22 @@ player_end
 ; boundary (a pass with two reloads can't be followed by another: the
 ; table bytes hold six bits or more, and a channel steps twice a pass).
 LATE_OK = L_MAX - (T_PASS_LONG - P_PASS)
-        !if PART_LONGEST > LATE_OK - 40 { !error "the longest part of the work, ", PART_LONGEST, " cycles, leaves too little room for the passes after it" }
-; Near VSYNC no work is done: NO_WORK_SLOTS slots of passes at most
-; T_PASS_HEAVY long make up for the latest a step can leave the schedule,
-; so that VSYNC is written within its line. T_PASS_HEAVY: every sample
-; steps, WAVE_ONES of the bits are 1 (no waveform has more in 32 steps in
-; a row), a table byte every WAVE_BITS_MIN steps, and the slot's own share
-; (a tick's part of it is at most one in TICK_SLOTS).
-WAVE_ONES = 0.6
-T_SLOT_HEAVY = T_SLOT - T_TICK + T_TICK / TICK_SLOTS
-T_PASS_HEAVY = T_PASS - 4 * 2 * (1 - WAVE_ONES) + 4 * T_RELOAD / WAVE_BITS_MIN + T_SLOT_HEAVY / SLOT
+        !if PART_LONGEST > LATE_OK - 10 { !error "the longest part of the work, ", PART_LONGEST, " cycles, leaves too little room for the passes after it" }
+; Near VSYNC no work is done: the last NO_WORK_SLOTS slots of the frame,
+; of passes at most T_PASS_HEAVY long, make up for the latest a part can
+; leave the schedule, so that VSYNC is written within its line; two slots
+; at the least, so that the waveforms' ones are counted over 32 steps or
+; more. T_PASS_HEAVY: every sample steps, WAVE_ONES percent of the bits
+; are 1 (the most of the song's waveforms), a table byte every
+; WAVE_BITS_MIN steps, and the slot's own share (a tick's part of it is at
+; most one in TICK_SLOTS). The shortest pass is a PAL frame's with one
+; pass more.
+T_SLOT_HEAVY = T_SLOT_NO_TICK + 1.0 * T_TICK / TICK_SLOTS
+T_PASS_HEAVY = T_PASS - 4.0 * 2 * (100 - WAVE_ONES) / 100 + 4.0 * T_RELOAD / WAVE_BITS_MIN + 1.0 * T_SLOT_HEAVY / SLOT
+P_PASS_MIN = P_PASS - PAL
 VS_LATE = CYCLES_PER_LINE - 10          ; VSYNC written within its line
-        !if P_PASS - T_PASS_HEAVY < 4 { !error "the passes can't keep up: ", T_PASS_HEAVY, " cycles at the most" }
-        !if LATE_OK + T_PASS_LONG - P_PASS - NO_WORK_SLOTS * SLOT * (P_PASS - T_PASS_HEAVY) > VS_LATE { !error "too little time before VSYNC for the schedule to catch up" }
+        !if P_PASS_MIN - T_PASS_HEAVY < 1 { !error "the passes can't keep up: ", T_PASS_HEAVY, " cycles at the most" }
+CATCH_UP = SLOT * (P_PASS_MIN - T_PASS_HEAVY)   ; a slot's at the least
+VS_BEHIND = LATE_OK + T_PASS_LONG - P_PASS_MIN - VS_LATE
+NO_WORK_SLOTS = (int(VS_BEHIND / CATCH_UP) + 1 > 2) * (int(VS_BEHIND / CATCH_UP) - 1) + 2
+        !if NO_WORK_SLOTS > WORK_SLOTS - 2 { !error "too little time before VSYNC for the schedule to catch up: ", NO_WORK_SLOTS, " slots without work" }

@@ -93,10 +93,10 @@ Assembly assemble(const fs::path& acme, const xmtest::TempDir& dir, const std::s
     return run_acme(acme, dir, stem, "", wrapper);
 }
 
-Assembly assemble_cartridge(const fs::path& acme, const xmtest::TempDir& dir, bool pal) {
+Assembly assemble_cartridge(const fs::path& acme, const xmtest::TempDir& dir, bool pal, const std::string& defines) {
     const std::string player = VARNEL_PLAYER_DIR;
     return run_acme(acme, dir, pal ? "cartridge_pal" : "cartridge_ntsc",
-                    std::string(pal ? "-DPAL=1 " : "") + "-I " + shell_quoted(player),
+                    std::string(pal ? "-DPAL=1 " : "") + defines + " -I " + shell_quoted(player),
                     shell_quoted(player + "/cart.asm"));
 }
 

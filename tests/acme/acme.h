@@ -49,7 +49,9 @@ protected:
 };
 
 // Assembles varnel's own player with the song in `dir` into a cartridge
-// image (player/cart.asm), for PAL machines or NTSC ones.
-Assembly assemble_cartridge(const std::filesystem::path& acme, const xmtest::TempDir& dir, bool pal);
+// image (player/cart.asm), for PAL machines or NTSC ones; `defines` are
+// further -D options for acme.
+Assembly assemble_cartridge(const std::filesystem::path& acme, const xmtest::TempDir& dir, bool pal,
+                            const std::string& defines = "");
 
 }  // namespace acmetest

@@ -79,6 +79,59 @@ TEST_F(PlayerImage, OnlyTheWaveformsTheSongUsesAreAssembledIn) {
     }
 }
 
+// The passes budget their cycles for samples that hold more ones than
+// zeros: no waveform may have more ones than that in a stretch of 32 to 64
+// steps.
+TEST(Waveforms, NoStretchOfAWaveformIsMostlyOnes) {
+    constexpr double kWaveOnes = 0.6;  // WAVE_ONES in the player
+    for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
+        const std::vector<std::uint8_t> bits = varnel::waveform_bits(w);
+        for (std::size_t length = 32; length <= 64; ++length) {
+            for (std::size_t first = 0; first < bits.size(); ++first) {
+                unsigned ones = 0;
+                for (std::size_t i = 0; i < length; ++i) ones += bits[(first + i) % bits.size()];
+                ASSERT_LE(ones, kWaveOnes * static_cast<double>(length))
+                    << varnel::kWaveforms[w].symbol << ": " << length << " steps from step " << first;
+            }
+        }
+    }
+}
+
+// The assembler holds the counted cycles against the schedule: a cycle
+// more on the longest pass, or on the longest part of the song's work,
+// than the schedule has room for stops the assembly with a message. The
+// tempos are the two ends of the range: the fastest ticks cost the passes
+// most, the slowest count ticks in two bytes.
+TEST_F(PlayerImage, ACycleTooManyOnATimedPathStopsTheAssembly) {
+    const std::vector<std::string> budget_messages = {
+        "the passes can't keep up", "leaves too little room for the passes after it",
+        "too little time before VSYNC for the schedule to catch up"};
+    for (unsigned bpm : {1u, 255u}) {
+        xmtest::Module song;
+        song.bpm = static_cast<std::uint16_t>(bpm);
+        song.patterns[0].rows = 1;
+        song.patterns[0].at(0, 0, xmtest::note(49, 1));
+        const xmtest::TempDir dir;
+        ASSERT_EQ(xmtest::convert(dir, song).status, 0);
+        for (bool pal : {false, true}) {
+            for (const std::string path : {"PASS_EXTRA", "WORK_EXTRA"}) {
+                SCOPED_TRACE(std::string(pal ? "PAL" : "NTSC") + ", BPM " + std::to_string(bpm) + ", " + path);
+                Assembly a = assemble_cartridge(acme, dir, pal);
+                ASSERT_EQ(a.status, 0) << a.messages;
+                int extra = 0;
+                while (a.status == 0 && extra < 100) {
+                    ++extra;
+                    a = assemble_cartridge(acme, dir, pal, "-D" + path + "=" + std::to_string(extra));
+                }
+                ASSERT_NE(a.status, 0) << "no limit found";
+                bool budget = false;
+                for (const std::string& message : budget_messages) budget |= a.messages.find(message) != std::string::npos;
+                EXPECT_TRUE(budget) << extra << " cycles more: " << a.messages;
+            }
+        }
+    }
+}
+
 TEST_F(PlayerImage, ATempoOfZeroStopsTheAssembly) {
     xmtest::Module song;
     song.bpm = 0;

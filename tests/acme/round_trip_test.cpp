@@ -231,7 +231,6 @@ void check_cartridge(const std::filesystem::path& acme, const TempDir& dir, cons
     EXPECT_EQ(a.messages, "") << "acme printed warnings";
     ASSERT_EQ(a.image.size(), 4096u);
     const std::uint32_t start = a.symbol("start");
-    EXPECT_EQ(start, kImageStart);
     for (unsigned vector : {0xffcu, 0xffeu}) {
         EXPECT_EQ(a.image[vector] | a.image[vector + 1] << 8, start) << "vector at $f" << hex(vector);
     }
