@@ -96,7 +96,7 @@ VOLUME_LIMIT    = 16            ; a volume field from here on is the tracker's v
 ; ---- timing
 CYCLES_PER_LINE = 76
 P_PASS          = 176           ; a pass: two samples of 88 cycles
-SLOT            = 8             ; passes in a slot
+SLOT            = 16            ; passes in a slot
 !if PAL {
 FRAME_LINES     = 312
 CPU_HZ          = 1182298.0
@@ -126,13 +126,13 @@ P_VS_OFF_X      = FRAME_CYCLES - P_VS_ON - (FRAME_PASSES - 1) * P_PASS_X
 }
 ; A period, less the cycles from reading the count to writing the timer,
 ; less the carry's 1.
-RE_ARM  = 8 + PAL                       ; (PAL: the constant from RAM)
-K_PASS  = P_PASS - RE_ARM
-K_VS_ON = P_VS_ON - 8
-K_VS_OFF = P_VS_OFF - RE_ARM
+RE_ARM  = 10 + PAL                      ; (PAL: the constant from RAM)
+K_PASS  = P_PASS - RE_ARM - 1
+K_VS_ON = P_VS_ON - 10 - 1
+K_VS_OFF = P_VS_OFF - RE_ARM - 1
 !if PAL {
-K_PASS_X = P_PASS_X - RE_ARM
-K_VS_OFF_X = P_VS_OFF_X - RE_ARM
+K_PASS_X = P_PASS_X - RE_ARM - 1
+K_VS_OFF_X = P_VS_OFF_X - RE_ARM - 1
 }
 
 ; A tick lasts 2.5 / BPM seconds: TICK_SLOTS slots and TICK_FRAC 256ths
@@ -173,9 +173,11 @@ pattern = ptr + 3               ; the pattern's number, from 1
 seqpos  = ptr + 4               ; the sequence's next entry
 event   = ptr + 5               ; the event's "unchanged" bits, as its channels are set up
 ticks   = ptr + 6               ; ticks left in the event, less 1
-work    = ptr + 7               ; the next step of starting an event (W_... below)
-wchan   = ptr + 16              ; the channel the work is at: 0 or CH
-passes  = ptr + 17              ; the passes left in the slot, while the work goes on
+wnext   = ptr + 16              ; where the work of starting an event goes on (2 bytes; 0 above: none)
+wchan   = ptr + 7               ; the channel the work is at: 0 or CH
+passes  = ptr + 18              ; the passes left in the slot, while the work goes on
+wfloor  = ptr + 19              ; the fewest cycles to the boundary a part may start at early (0: any)
+wlate   = ptr + 20              ; $ff: no part starts late (the wait's work); 0: the slot's rooms
 fslot   = ptr + 8               ; slots left in the frame
 tleft   = ptr + 9               ; slots to the next tick (2 bytes)
 tfrac   = ptr + 11              ; 256ths of a slot, to the next tick
@@ -183,45 +185,24 @@ frac    = ptr + 12              ; PAL: the extra pass's fraction counter
 kpass   = ptr + 13              ; PAL: this frame's re-arm constant of a pass
 kvsoff  = ptr + 14              ; PAL: and of VSYNC off
 vspass  = ptr + 15              ; PAL: and the VSYNC slot's passes after VSYNC off
-RAM_END = ptr + 18
+RAM_END = ptr + 21
         !if RAM_END > $fc { !error "the player's state leaves no room for the stack" }
 
-; The parts of the work of starting an event, in their order: the next
-; pattern, its start, the event's duration, on to a channel; per channel its
-; waveform, its note, its volume, and a fresh start.
-W_FIND  = 1
-W_START = 2
-W_READ  = 3
-W_PLAN  = 4
-W_WAVE  = 5
-W_NOTE  = 6
-W_NOTE2 = 7
-W_VOLUME = 8
-W_RESTART = 9
 
 
-; A pass that finds its boundary still to come (A: the count) spends the
-; wait on the song's work, when there is some, when the boundary is at
-; least WAIT_ROOM cycles off, and in a work slot. The carry stays clear on
-; the ways back to the wait. (Before the pass, so that the pass's branch
-; here reaches it.)
-early   ldy work
-        beq pass
-        cmp #WAIT_ROOM
-        bcc pass
-        ldy fslot
-        cpy #NO_WORK_SLOTS + 1
-        bcc pass
-        stx passes
-        jmp dispatch
-WAIT_ROOM = 60
 
 ; ---- a pass: both channels, two samples. X counts the passes of the slot.
 ; A sum's low byte takes the carry from the re-arm (1, which channel 1's dl
 ; allows for) or from the step before it (0: every path leaves it clear).
+; The work stops before a part without room (A, Y: where it goes on); back
+; to the passes (here, before them).
+save    sta wnext               ; 3
+        sty wnext + 1           ; 3
+resume  ldx passes              ; 3     the passes left in the slot
         !set T = 0
 pass    lda INTIM               ;       wait for the boundary: the count passes zero
-        bpl early               : +t 2  ; (below 128: still to come)
+        cmp #EARLY              : +t 2
+        bcc early_j             : +t 2  ; (below EARLY: still to come)
 !if PAL {
         adc kpass               : +t 3  ; the next boundary, a pass after this one
 } else {
@@ -286,6 +267,7 @@ T_STEP  = 5 + 2 + 2 + 2 + 3 + 3         ; a step to a 1, less its branch
 T_PASS_SHORT = T_PASS - 4 * (T_STEP - 1)
 T_BODY  = T_PASS - T_ARM - 4            ; from ch0a to the next read of the count
         jmp slot
+early_j jmp early
 
 ; A step whose bits have run out reads the table's next byte. A table is
 ; bytes of 6 or 7 bits, each below a 1 of its own, played from its last
@@ -321,74 +303,82 @@ go      ldx #SLOT               ; 2
 vs_on_j jmp vs_on
 vs_off_j
         jmp vs_off
-        !set T = 0
+; `+t` counts each way from the pass's branch out of its loop to the next
+; pass's read, less what a pass's own way back to its read takes.
+        !set T = 2 + 3 + 2 + 3 - 3      ; (the branch, `jmp slot`, `go`, less the branch taken)
 slot    dec tleft               : +t 5  ; slots to the next tick
         bne .no_tick            : +t 2 : +same_page .no_tick
-        jsr tick                        ; (T_TICK, counted below)
+        jmp tick                : +t 3
+        !set T = 2 + 3 + 2 + 3 - 3 + 5 + 3      ; (and `dec tleft`, `bne` taken)
 .no_tick
+.after_tick
         dec fslot               : +t 5
         beq vs_on_j             : +t 2
         bmi vs_off_j            : +t 2
-        ldy work                : +t 3
-        bne .working            : +t 2 : +same_page .working
-        bit ticks               : +t 3  ; the event is set up: the next one is due
-        bpl go                  : +t 2  ; when its ticks are over
-        ldy #W_READ             : +t 2
-        sty work                : +t 3
-.working
-        lda fslot               : +t 3
-        cmp #NO_WORK_SLOTS + 1  : +t 2
+; A slot goes on with the work where it stopped, before its first
+; boundary, when the schedule has room for the longest part (R_DISPATCH);
+; else it only counts (T_SLOT_LATE: the way then).
+        lda INTIM               : +t 4
+        cmp #EARLY              : +t 2
+        bcc .room               : +t 2 : +same_page .room
+        cmp #R_DISPATCH         : +t 2
         bcc go                  : +t 3
-T_SLOT_NO_TICK = T + 2 + 3              ; the longest way to a slot's first pass without work (go), but for a tick's
-        +one_page early                 ; (the wait, the pass, its reloads and the slot's branches)
-; A work slot with work to do goes on with it where it stopped, a part at
-; a time, before the slot's first boundary: in the time the passes would
-; else spend waiting for it, and as long as the slot's passes can catch up
-; after it.
+T_SLOT_LATE = T
+        !set T = 0                      ; (from the count's read, with room)
+.room   lda fslot               : +t 3  ; not near VSYNC
+        cmp #NO_WORK_SLOTS + 1  : +t 2
+        bcc go                  : +t 2
+        lda wnext + 1           : +t 3  ; (none: no work)
+        beq go                  : +t 3
+        +one_page pass                  ; (the pass, its reloads and the slot's branches)
+T_SLOT_ROOM = T + 2 + 3 + 2 + 3 + 4     ; (and the way here, `go`, to the next read)
+; (C = 0 on every way to `go`)
         lda #SLOT               ; 2
         sta passes              ; 3
-dispatch
+        lda #0                  ; 2     (the slot's work: early or late)
+        sta wfloor              ; 3
+        sta wlate               ; 3
         ldx wchan               ; 3
-        lda work                ; 3
-        asl                     ; 2
-        tay                     ; 2
-        lda parts - 1,y         ; 4
-        pha                     ; 3
-        lda parts - 2,y         ; 4
-        pha                     ; 3
-        rts                     ; 6     (to the part where the work stopped)
-parts   !word p_find - 1, p_start - 1, p_read - 1, p_plan - 1, p_wave - 1, p_note - 1, p_note2 - 1, p_volume - 1, p_restart - 1
-event_bytes                             ; by the "unchanged" bits: an event's bytes
-        !byte 5, 3, 3, 1
-; The work stops before a part without room; back to the passes.
-save    sty work
-        stx wchan
-resume  ldx passes              ; 3     the passes left in the slot
-        jmp pass                ; 3
-T_SAVE_TO_READ = 2 + 3 + 3 + 3 + 3 + 3 + 4  ; (a failed test's branch, taken and to another page, through a `jmp save` and `save` to the pass's read)
+        jmp (wnext)             ; 5     (to the part where the work stopped)
+T_DISPATCH = 2 + 2 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 21   ; from the count's read to the part, the longest way
+event_bytes                             ; by the "unchanged" bits: an event's entries' bytes
+        !byte 4, 2, 2, 0
+T_SAVE_TO_READ = 2 + 2 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 3 + 3 + 3 + 4  ; (from a failed test's read: the longer of its ways, lda, ldy, jmp, save, resume, to the pass's read)
 
 ; A part of the work begins with a test of room (`+part`): when the
 ; boundary is still to come, there is always room (the longest part is
-; shorter than what the schedule can catch up); when it is past, the part
-; must leave the pass's read within LATE_OK of the boundary, so that the
-; longest pass there is still reads the count within L_MAX of the next
-; one. A part is counted from the read of its test to the pass's read,
-; through the next part's test, failed.
-PART_TEST = 2 + 4 + 2 + 2 + 2           ; ldy, lda INTIM, bpl, cmp, bcc
-!macro part .w, .save, ~.room {
-        ldy #.w
+; shorter than LATE_OK); when it is past, the part must leave the pass's
+; read within LATE_OK of the boundary. A part without room is left for a
+; later slot, which starts it without a test (there is room then for the
+; longest). A part is counted from the read of its test to the pass's
+; read, through the next part's test, failed.
+!macro part ~.room {
         lda INTIM
-        bpl .early
-        +same_page .early
+        cmp #EARLY
+        bcc .early
+        sbc wlate                       ; (the wait's work: never late)
+        bcc .refuse
+        +same_page .refuse
         cmp #.room
-        bcc .save
-.early  !set T = 2 + 3                  ; (from the read: cmp, bcc; the longer of its two ways)
+        bcs .run
+        +same_page .run
+        bcc .refuse
+.early  cmp wfloor                      ; (the wait's work: only with WFLOOR cycles to the boundary)
+        bcs .run
+        +same_page .run
+.refuse lda #<.run
+        ldy #>.run
+        jmp save
+.run    !set T = 2 + 2 + 3 + 2 + 2 + 3  ; (from the read: the longer of the two ways)
         !set PART_THIS = 0
 }
 !set PART_LONGEST = 0
+!set PART_RUN_LONGEST = 0
+T_TEST  = 2 + 2 + 3 + 2 + 2 + 3         ; a test's way, from its read to the part
 !macro part_end {                       ; (at the next part's test)
-        !set T = T + PART_TEST - 4 + T_SAVE_TO_READ
         !ifdef WORK_EXTRA { !set T = T + WORK_EXTRA }   ; (to test the checks below)
+        !if T + 4 > PART_RUN_LONGEST { !set PART_RUN_LONGEST = T + 4 }
+        !set T = T + 4 + T_SAVE_TO_READ
         !if T > PART_LONGEST { !set PART_LONGEST = T }
         !if T > PART_THIS { !set PART_THIS = T }
 }
@@ -397,11 +387,11 @@ PART_TEST = 2 + 4 + 2 + 2 + 2           ; ldy, lda INTIM, bpl, cmp, bcc
 !macro room ~.name {
         .name = 255 - (LATE_OK - PART_THIS)
 }
-DONE_COST = 2 + 3 + 2 + 3 + 3 + 3 + 4 - PART_TEST + 4 - T_SAVE_TO_READ     ; `done`, to the pass's read, less a failed test's way (less than 0)
+DONE_TO_READ = 2 + 3 + 2 + 3 + 2 + 2 + 3 + 3 + 3 + 4    ; from `done` to the pass's read
 
 ; The next pattern: the sequence's next entry, and where the pattern ends
 ; (where the next one starts; a pattern has less than 256 bytes).
-p_find  +part W_FIND, save, ~R_FIND
+p_find  +part ~R_FIND
         ldy seqpos              : +t 3
         lda sequence,y          : +t 5  ; (indexed reads: counted with a page crossed)
         bne .entry              : +t 2 : +same_page .entry
@@ -417,7 +407,7 @@ p_find  +part W_FIND, save, ~R_FIND
         +room ~R_FIND
 ; Its start: its address from the lookup tables (bits 8-11: the high half
 ; of a byte for odd numbers, the low for even).
-p_start +part W_START, save, ~R_START
+p_start +part ~R_START
         ldy pattern             : +t 3
         lda pattern_lookup_lo - 1,y : +t 5
         sta ptr                 : +t 3
@@ -436,10 +426,12 @@ p_start +part W_START, save, ~R_START
         +room ~R_START
 ; The event's duration byte (at the pattern's end, the next pattern
 ; first): its ticks, and its "unchanged" bits.
-p_read  +part W_READ, save_b, ~R_READ
+p_read  +part ~R_READ
         lda ptr                 : +t 3
         cmp pend                : +t 3
-        beq p_find              : +t 2 : +same_page p_find
+        bne .in_pattern         : +t 3 : +same_page .in_pattern
+        jmp p_find                      ; (the pattern's end: the next one)
+.in_pattern
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6
         tay                     : +t 2
@@ -451,45 +443,41 @@ p_read  +part W_READ, save_b, ~R_READ
         tya                     : +t 2
         and #UNCHANGED_1 | UNCHANGED_2 : +t 2
         sta event               : +t 3
+        inc ptr                 : +t 5  ; past it
+        bne .read_done          : +t 3 : +same_page .read_done
+        inc ptr + 1
+.read_done
         +part_end
         +room ~R_READ
 ; Past the duration byte, on to the first channel it changes. An event
 ; that is over already (the player has been too busy to keep up) is passed
 ; over, channels and all, so that the song keeps time.
-p_plan  +part W_PLAN, save_b, ~R_PLAN
-        ldy event               : +t 3
-        lda #1                  : +t 2
+p_plan  +part ~R_PLAN
         bit ticks               : +t 3
-        bpl .on_time            : +t 2 : +same_page .on_time
-        lda event_bytes,y       : +t 5
-        ldy #UNCHANGED_1 | UNCHANGED_2 : +t 2
-        sty event               : +t 3
-.on_time
-        clc                     : +t 2
-        adc ptr                 : +t 3
-        sta ptr                 : +t 3
-        bcc .ptr_set            : +t 2 : +same_page .ptr_set
-        inc ptr + 1             : +t 5
-.ptr_set
+        bmi .over               : +t 2 : +same_page .over
         ldx #0                  : +t 2
         lsr event               : +t 5  ; channel 1 unchanged?
-        bcc p_wave              : +t 3 : +same_page p_wave
+        bcc .chan               : +t 3 : +same_page .chan
         ldx #CH                 : +t 2
         lsr event               : +t 5  ; and channel 2?
-        bcc p_wave              : +t 2 : +same_page p_wave
-        !set T = T + DONE_COST
+        bcs .none               : +t 2 : +same_page .none
+.chan   stx wchan               : +t 3
+        jmp p_wave              : +t 3
         +part_end
-        !set T = T + 3 - 2 - DONE_COST - PART_TEST + 4 - T_SAVE_TO_READ
+.none   jmp done
+.over   ldy event               ; (the event's entries)
+        lda event_bytes,y
+        clc
+        adc ptr
+        sta ptr
+        bcc .none
+        inc ptr + 1
+        bcs .none
+        !set T = 2 + 3 + 3 + 5 + 2 + 3 + 3 + 2 + 5 + 3 + 3 + DONE_TO_READ - 4 - T_SAVE_TO_READ
         +part_end
         +room ~R_PLAN
-; The event is set up; the next one starts in a slot to come.
-done    lda #0                  ; 2
-        sta work                ; 3
-        clc                     ; 2     (the pass's wait meets the carry clear)
-        jmp resume              ; 3
-save_b  jmp save
 ; A channel's waveform (X: its state's offset).
-p_wave  +part W_WAVE, save_b, ~R_WAVE
+p_wave  +part ~R_WAVE
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6  ; volume * 8 + waveform symbol
         and #WAVEFORM_MASK      : +t 2
@@ -504,7 +492,7 @@ p_wave  +part W_WAVE, save_b, ~R_WAVE
         +room ~R_WAVE
 ; Its note: the pass's shares of 65536 less the note value, less one for
 ; channel 1 (the re-arm's carry adds it).
-p_note  +part W_NOTE, save_b, ~R_NOTE
+p_note  +part ~R_NOTE
         ldy #1                  : +t 2
         lda (ptr),y             : +t 6  ; the note index
         tay                     : +t 2
@@ -519,7 +507,7 @@ p_note  +part W_NOTE, save_b, ~R_NOTE
         +room ~R_NOTE
 ; The second sample's share of the high byte, and both samples' of the
 ; low byte.
-p_note2 +part W_NOTE2, save_b, ~R_NOTE2
+p_note2 +part ~R_NOTE2
         lda dha0,x              : +t 4
         asl dl0,x               : +t 6  ; both samples' share of the low byte
         adc #0                  : +t 2  ; the second sample's: and the low byte's bit 7
@@ -531,7 +519,7 @@ p_note2 +part W_NOTE2, save_b, ~R_NOTE2
         +part_end
         +room ~R_NOTE2
 ; Its volume; past its entry.
-p_volume +part W_VOLUME, save_c, ~R_VOLUME
+p_volume +part ~R_VOLUME
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6
         lsr                     : +t 2
@@ -551,7 +539,7 @@ p_volume +part W_VOLUME, save_c, ~R_VOLUME
 ; The waveform from its start: no bits, so that the next step reads the
 ; table's last byte, and the sum at its top, so that the next sample
 ; steps. Then channel 2, if the event changes it.
-p_restart +part W_RESTART, save_c, ~R_RESTART
+p_restart +part ~R_RESTART
         lda top0,x              : +t 4
         sta idx0,x              : +t 4
         lda #1                  : +t 2
@@ -560,40 +548,43 @@ p_restart +part W_RESTART, save_c, ~R_RESTART
         sta lo0,x               : +t 4
         sta hi0,x               : +t 4
         cpx #CH                 : +t 2  ; done with channel 2?
-        beq done_c              : +t 2 : +same_page done_c
+        beq done              : +t 2 : +same_page done
         ldx #CH                 : +t 2
+        stx wchan               : +t 3
         lsr event               : +t 5  ; channel 2 unchanged?
-        bcs done_c              : +t 2 : +same_page done_c
+        bcs done              : +t 2 : +same_page done
         jmp p_wave              : +t 3
         +part_end
         +room ~R_RESTART
-done_c  lda #0                  ; (the event is set up)
-        sta work
-        clc
+; The event is set up; the next one starts in a slot to come (with
+; p_read: `wnext` keeps its low byte while there is no work).
+done    lda #<p_read
+        sta wnext
+        lda #0
+        bit ticks               ; (the next event due already: it starts at once)
+        bpl +
+        lda #>p_read
++       sta wnext + 1
         jmp resume
-save_c  jmp save
 ; ---- the schedule's constants, from the counts above
 T_BODY_LONG = T_PASS_LONG - T_ARM       ; from ch0a to the next read of the count
 T_BODY_SHORT = T_PASS_SHORT - T_ARM
-; A wait that finds the count at EARLY (128) or more takes its boundary as
-; past; below, as still to come. After the shortest pass the next boundary
-; is less than EARLY cycles off, so early and late can't be mistaken; a
-; pass that starts up to L_MAX late finds the boundary past, and re-arms
-; for the next one within reach (the carry of the re-arm set). The waits
-; meet the carry clear (every way to them leaves it so): the constants
-; count no carry in.
-EARLY   = 128
+; A wait that finds the count at EARLY or more takes its boundary as past;
+; below, as still to come. After the shortest pass the next boundary is
+; less than EARLY cycles off, so early and late can't be mistaken; a pass
+; that starts up to L_MAX late finds the boundary past, and re-arms for the
+; next one within reach (the carry of the re-arm set).
+EARLY_SHORT = P_PASS - T_PASS_SHORT
+EARLY   = (EARLY_SHORT > 255 - K_PASS) * EARLY_SHORT + (EARLY_SHORT <= 255 - K_PASS) * (255 - K_PASS)
 L_MAX   = 255 - EARLY
-        !if P_PASS - T_PASS_SHORT >= EARLY { !error "the shortest pass leaves its next boundary too far off" }
-        !if K_PASS + EARLY < 256 | K_VS_OFF + EARLY < 256 { !error "a re-arm doesn't always carry" }
 ; The periods longer than a pass (VSYNC on's, and PAL's VSYNC off) get a
 ; delay after their boundary, so that the wait after them doesn't find the
 ; next boundary EARLY or more cycles off.
-VS_LEAD = 2 + 2 + 4 + 2 + 3             ; from reading the count to the VSYNC write
+VS_LEAD = 2 + 2 + 2 + 4 + 2 + 3         ; from reading the count to the VSYNC write
 T_TO_CH0A = 2 + 2 + 2 + 3               ; ldx, sec, jmp, and the branch to them
 T_SLOT_TO_VS_OFF = 5 + 3 + 5 + 2 + 3 + 2 + 3 + 4    ; from the pass to VSYNC off's first read, the shortest way
 !if PAL {
-T_FRAME_KIND = 3 + 2 + 2 + 3 + 2 + 3 + 4 + 3 + 4 + 3 + 4 + 3
+T_FRAME_KIND = 3 + 2 + 2 + 3 + 2 + 4 + 4 + 3 + 4 + 3 + 4 + 3    ; (its branch counted with a page crossed)
 VS_ON_MIN = VS_LEAD + T_FRAME_KIND + T_TO_CH0A + T_BODY_SHORT - 1 + T_SLOT_TO_VS_OFF
 VS_OFF_MIN = VS_LEAD + 1 + T_TO_CH0A + 1 + T_BODY_SHORT
 } else {
@@ -609,7 +600,8 @@ VS_OFF_DELAY = (P_VS_OFF - EARLY + VS_MARGIN - VS_OFF_MIN > 0) * (P_VS_OFF - EAR
 vs_on   lda #0
         sta fslot               ; (after the coming pass: VSYNC off)
 -       lda INTIM
-        bpl -
+        cmp #EARLY
+        bcc -
         adc #K_VS_ON
         sta TIM1T
         lda #2
@@ -633,12 +625,12 @@ vs_on   lda #0
         ldx #1
         sec
         jmp ch0a
-        +one_page vs_on
 
 vs_off  lda #WORK_SLOTS + 1
         sta fslot
 -       lda INTIM
-        bpl -
+        cmp #EARLY
+        bcc -
 !if PAL {
         adc kvsoff
 } else {
@@ -672,8 +664,10 @@ start   cld
         bne -                   ; TIA and RAM cleared, the stack at $ff
         dex
         stx ticks               ; (-1: the first event is due at once)
-        lda #W_FIND
-        sta work
+        lda #<p_find
+        sta wnext
+        lda #>p_find
+        sta wnext + 1
         lda #<TICK_SLOTS
         sta tleft
         lda #>TICK_SLOTS
@@ -688,38 +682,71 @@ start   cld
 }
 ; The schedule starts a fixed time into a line, so that its VSYNC
 ; boundaries fall where they belong: the first is the boundary of VSYNC on.
-        clc                     ; (the wait meets the carry clear)
         sta WSYNC
         lda #RESET_K            ; 2
         sta TIM1T               ; 4
         jmp vs_on
-RESET_K = 2 * CYCLES_PER_LINE - VS_LEAD - 2 - 4 - RESET_CAL
+RESET_K = 2 * CYCLES_PER_LINE - VS_LEAD - 2 - 4 - 1 - RESET_CAL
 RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is written early in its line)
 
-; A tick: the event has one less (the slots start the next one when they
-; are over and it is set up); then the slots to the next tick, counted in
-; two bytes (slow tempos have more than 255 slots a tick; the code is the
-; same for every tempo, so that nothing after it moves).
-        !set T = 6
-tick    lda tleft + 1           : +t 3
-        beq .next_tick          : +t 4  ; (counted with a page crossed)
+
+; A pass that finds its boundary still to come (A: the count) spends the
+; wait on the song's work: when there is some, when the boundary is at
+; least WAIT_ROOM cycles off, early enough in the slot (M_WAIT passes or
+; more left, so that the slot's passes can catch up after it) and in a work
+; slot.
+early   ldy wnext + 1
+        beq .wait                       ; (no work)
+        cmp #WAIT_ROOM
+        bcc .wait
+        ldy fslot
+        cpy #NO_WAIT_SLOTS + 1
+        bcc .wait
+        stx passes
+        ldy #WFLOOR
+        sty wfloor
+        ldy #$ff
+        sty wlate
+        ldx wchan
+        jmp (wnext)
+.wait   jmp pass
+; The wait's work runs a part only when it ends at most W_ALLOW cycles
+; past the boundary: WFLOOR is the longest part's way from its test's read
+; to the next's, less W_ALLOW; WAIT_ROOM the same from the wait's read.
+; A tick: the event has one less, and when its ticks are over and it is
+; set up, the next one starts (`wnext` holds p_read's low byte then); then
+; the slots to the next tick, in 256ths of a slot. (Last in the code, as
+; its length depends on the tempo; its branches counted with a page
+; crossed.)
+        !set T = 2 + 3 + 2 + 3 - 3 + 5 + 2 + 3  ; (to here from the pass's branch: see `slot`)
+tick
+!if TICK_SLOTS > 255 {
+        lda tleft + 1           : +t 3  ; (slow tempos: more than 255 slots a tick)
+        beq .tick               : +t 4
         dec tleft + 1
-        rts
-.next_tick
+        jmp .after_tick
+.tick
+}
         dec ticks               : +t 5
+        bpl .started            : +t 4
+        lda wnext + 1           : +t 3
+        bne .started            : +t 4
+        lda #>p_read            : +t 2
+        sta wnext + 1           : +t 3
+.started
         lda tfrac               : +t 3
-        clc                     : +t 2
-        adc #TICK_FRAC          : +t 2
+        adc #TICK_FRAC          : +t 2  ; (the carry clear)
         sta tfrac               : +t 3
         lda #<TICK_SLOTS        : +t 2
         adc #0                  : +t 2
         sta tleft               : +t 3
+!if TICK_SLOTS > 255 {
         lda #>TICK_SLOTS        : +t 2
         adc #0                  : +t 2
         sta tleft + 1           : +t 3
-        rts                     : +t 6
-T_TICK  = T
-T_SLOT  = T_SLOT_NO_TICK + T_TICK
+}
+        jmp .after_tick         : +t 3  ; (the slot's way on, counted there)
+T_TICK  = T - (2 + 3 + 2 + 3 - 3 + 5 + 3)  ; what a tick adds to a slot's way
 core_end
 
 ; ---- waveforms
@@ -811,43 +838,81 @@ WAVE_BITS_MIN = 6
         }
 }
 
-; ONES_...: the most ones, in percent, in 32 to 64 steps of a waveform in a
-; row; WAVE_ONES: the most of the song's waveforms.
-ONES_SQUARE = 52
-ONES_POLY9 = 70
-ONES_POLY4 = 59
-ONES_R1813 = 74
-ONES_POLY5 = 59
-ONES_POLY5_4 = 76
-ONES_R1813_POLY4 = 100          ; (its four-bit counter holds for 13 or 18 steps)
-!macro ones .percent {
-        !if .percent > WAVE_ONES { !set WAVE_ONES = .percent }
+; ONES<n>_<waveform>: the most ones, in percent, in n to 2n - 1 steps of
+; the waveform in a row (and so in n or more); WAVE_ONES_<n>: the most of
+; the song's waveforms.
+ONES8_SQUARE = 56
+ONES16_SQUARE = 53
+ONES32_SQUARE = 52
+ONES64_SQUARE = 51
+ONES128_SQUARE = 51
+ONES8_POLY9 = 100
+ONES16_POLY9 = 77
+ONES32_POLY9 = 70
+ONES64_POLY9 = 63
+ONES128_POLY9 = 57
+ONES8_POLY4 = 78
+ONES16_POLY4 = 64
+ONES32_POLY4 = 59
+ONES64_POLY4 = 57
+ONES128_POLY4 = 56
+ONES8_R1813 = 100
+ONES16_R1813 = 100
+ONES32_R1813 = 74
+ONES64_R1813 = 68
+ONES128_R1813 = 64
+ONES8_POLY5 = 78
+ONES16_POLY5 = 69
+ONES32_POLY5 = 59
+ONES64_POLY5 = 56
+ONES128_POLY5 = 54
+ONES8_POLY5_4 = 100
+ONES16_POLY5_4 = 90
+ONES32_POLY5_4 = 76
+ONES64_POLY5_4 = 72
+ONES128_POLY5_4 = 63
+ONES8_R1813_POLY4 = 100
+ONES16_R1813_POLY4 = 100
+ONES32_R1813_POLY4 = 100
+ONES64_R1813_POLY4 = 97
+ONES128_R1813_POLY4 = 82
+!macro ones .o8, .o16, .o32, .o64, .o128 {
+        !if .o8 > WAVE_ONES_8 { !set WAVE_ONES_8 = .o8 }
+        !if .o16 > WAVE_ONES_16 { !set WAVE_ONES_16 = .o16 }
+        !if .o32 > WAVE_ONES_32 { !set WAVE_ONES_32 = .o32 }
+        !if .o64 > WAVE_ONES_64 { !set WAVE_ONES_64 = .o64 }
+        !if .o128 > WAVE_ONES_128 { !set WAVE_ONES_128 = .o128 }
 }
-!set WAVE_ONES = ONES_SQUARE
+!set WAVE_ONES_8 = 0
+!set WAVE_ONES_16 = 0
+!set WAVE_ONES_32 = 0
+!set WAVE_ONES_64 = 0
+!set WAVE_ONES_128 = 0
 tab_square      +wave_table W_SQUARE, 2, 7
+        +ones ONES8_SQUARE, ONES16_SQUARE, ONES32_SQUARE, ONES64_SQUARE, ONES128_SQUARE
 !ifdef POLY9 {
 tab_poly9       +wave_table W_POLY9, 511, 1
-        +ones ONES_POLY9
+        +ones ONES8_POLY9, ONES16_POLY9, ONES32_POLY9, ONES64_POLY9, ONES128_POLY9
 }
 !ifdef POLY4 {
 tab_poly4       +wave_table W_POLY4, 15, 3
-        +ones ONES_POLY4
+        +ones ONES8_POLY4, ONES16_POLY4, ONES32_POLY4, ONES64_POLY4, ONES128_POLY4
 }
 !ifdef R1813 {
 tab_r1813       +wave_table W_R1813, 31, 1
-        +ones ONES_R1813
+        +ones ONES8_R1813, ONES16_R1813, ONES32_R1813, ONES64_R1813, ONES128_R1813
 }
 !ifdef POLY5 {
 tab_poly5       +wave_table W_POLY5, 31, 1
-        +ones ONES_POLY5
+        +ones ONES8_POLY5, ONES16_POLY5, ONES32_POLY5, ONES64_POLY5, ONES128_POLY5
 }
 !ifdef POLY5_4 {
 tab_poly5_4     +wave_table W_POLY5_4, 465, 1
-        +ones ONES_POLY5_4
+        +ones ONES8_POLY5_4, ONES16_POLY5_4, ONES32_POLY5_4, ONES64_POLY5_4, ONES128_POLY5_4
 }
 !ifdef R1813_POLY4 {
 tab_r1813_poly4 +wave_table W_R1813_POLY4, 465, 1
-        +ones ONES_R1813_POLY4
+        +ones ONES8_R1813_POLY4, ONES16_R1813_POLY4, ONES32_R1813_POLY4, ONES64_R1813_POLY4, ONES128_R1813_POLY4
 }
 
 ; Per waveform symbol: its table and the index of the table's last byte.
@@ -871,27 +936,73 @@ wave_top        +wave_columns 2
 player_end
 
 ; ---- the schedule, checked
-; LATE_OK: how late the pass after the work may read the count, so that
-; the longest pass there is reads the next one within L_MAX of its
-; boundary (a pass with two reloads can't be followed by another: the
-; table bytes hold six bits or more, and a channel steps twice a pass).
-LATE_OK = L_MAX - (T_PASS_LONG - P_PASS)
-        !if PART_LONGEST > LATE_OK - 10 { !error "the longest part of the work, ", PART_LONGEST, " cycles, leaves too little room for the passes after it" }
-; Near VSYNC no work is done: the last NO_WORK_SLOTS slots of the frame,
-; of passes at most T_PASS_HEAVY long, make up for the latest a part can
-; leave the schedule, so that VSYNC is written within its line; two slots
-; at the least, so that the waveforms' ones are counted over 32 steps or
-; more. T_PASS_HEAVY: every sample steps, WAVE_ONES percent of the bits
-; are 1 (the most of the song's waveforms), a table byte every
-; WAVE_BITS_MIN steps, and the slot's own share (a tick's part of it is at
-; most one in TICK_SLOTS). The shortest pass is a PAL frame's with one
-; pass more.
-T_SLOT_HEAVY = T_SLOT_NO_TICK + 1.0 * T_TICK / TICK_SLOTS
-T_PASS_HEAVY = T_PASS - 4.0 * 2 * (100 - WAVE_ONES) / 100 + 4.0 * T_RELOAD / WAVE_BITS_MIN + 1.0 * T_SLOT_HEAVY / SLOT
-P_PASS_MIN = P_PASS - PAL
-VS_LATE = CYCLES_PER_LINE - 10          ; VSYNC written within its line
-        !if P_PASS_MIN - T_PASS_HEAVY < 1 { !error "the passes can't keep up: ", T_PASS_HEAVY, " cycles at the most" }
-CATCH_UP = SLOT * (P_PASS_MIN - T_PASS_HEAVY)   ; a slot's at the least
-VS_BEHIND = LATE_OK + T_PASS_LONG - P_PASS_MIN - VS_LATE
-NO_WORK_SLOTS = (int(VS_BEHIND / CATCH_UP) + 1 > 2) * (int(VS_BEHIND / CATCH_UP) - 1) + 2
-        !if NO_WORK_SLOTS > WORK_SLOTS - 2 { !error "too little time before VSYNC for the schedule to catch up: ", NO_WORK_SLOTS, " slots without work" }
+; How late a pass may read the count: the lateness L at each read. A part
+; of the work runs only while it can leave L within LATE_OK; from there on
+; the passes and slots may add to L, the worst they can do: every sample
+; steps, to a 1 as often as the song's waveforms allow (WAVE_ONES..., by
+; the steps counted), a table byte every WAVE_BITS_MIN steps per channel,
+; and every slot its longest way. EXC_m(k): the most the k passes after a
+; read, m passes before the slot's end, add to L. LATE_OK is what the work
+; in a slot's first pass may leave so that L stays within L_MAX; the wait's
+; work goes on only where the passes left (M_WAIT or more) add no more.
+; K_WINDOW passes are enough to see the worst: over them the passes must
+; win time back, or the player can't keep up.
+K_WINDOW = 128
+!macro ones_for .steps {                ; WAVE_ONES_NOW: the most ones over .steps steps
+        !if .steps < 8 { !set WAVE_ONES_NOW = 100 } else {
+        !if .steps < 16 { !set WAVE_ONES_NOW = WAVE_ONES_8 } else {
+        !if .steps < 32 { !set WAVE_ONES_NOW = WAVE_ONES_16 } else {
+        !if .steps < 64 { !set WAVE_ONES_NOW = WAVE_ONES_32 } else {
+        !if .steps < 128 { !set WAVE_ONES_NOW = WAVE_ONES_64 } else {
+                !set WAVE_ONES_NOW = WAVE_ONES_128 } } } } }
+}
+!macro excess .m, .k {                  ; EXC: EXC_.m(.k)
+        +ones_for 2 * .k
+        !set .slots = (.k >= .m) * (1 + (.k - .m) / SLOT)
+        !set .reloads = 2 * ((2 * .k + WAVE_BITS_MIN - 1) / WAVE_BITS_MIN)
+        !set .ticks = (.slots + TICK_SLOTS - 1) / TICK_SLOTS
+        !set EXC = .k * (T_PASS - 8.0 * (100 - WAVE_ONES_NOW) / 100) + .reloads * T_RELOAD + .slots * T_SLOT_LATE + .ticks * T_TICK - .k * P_PASS_MIN
+}
+!macro most_excess .m {                 ; EXC_MOST: the most of EXC_.m
+        !set EXC_MOST = 0
+        !for .k, 1, K_WINDOW {
+                +excess .m, .k
+                !if EXC > EXC_MOST { !set EXC_MOST = EXC }
+        }
+}
+P_PASS_MIN = P_PASS - PAL               ; (a PAL frame with one pass more)
+        +excess SLOT, K_WINDOW
+        !if EXC >= 0 { !error "the passes can't keep up: they win no time back over ", K_WINDOW, " passes" }
+        +most_excess SLOT
+LATE_OK = int(L_MAX - EXC_MOST)
+        !if PART_LONGEST - T_TEST + T_DISPATCH > LATE_OK { !error "the longest part of the work, ", PART_LONGEST, " cycles, leaves too little room for the passes after it" }
+R_DISPATCH = 255 - (LATE_OK - PART_LONGEST + T_TEST - T_DISPATCH)
+; A slot that finds room but no work to start leaves L within LATE_OK too.
+        !if 255 - R_DISPATCH + T_SLOT_ROOM > LATE_OK { !error "a slot with room leaves the passes too late" }
+; The wait's work ends before the boundary; the pass's read after it is
+; at most W_END late (a test that fails, and the way back).
+        +most_excess 1
+W_EXC   = EXC_MOST
+W_END   = L_MAX - W_EXC
+W_ALLOW = W_END - T_SAVE_TO_READ
+WFLOOR  = PART_RUN_LONGEST - W_ALLOW
+WAIT_ROOM = WFLOOR - T_TEST + 2 + 3 + 3 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 3 + 2 + 3 + 3 + 5
+        !if W_ALLOW < 0 | WAIT_ROOM >= EARLY { !error "the wait's work leaves too little room for the passes after it" }
+; Near VSYNC no work is done: the last NO_WORK_SLOTS slots of the frame
+; bring L from LATE_OK down to VS_LATE, so that VSYNC is written within its
+; line (counted from the work in a work slot's first pass); and the wait
+; does none in the last NO_WAIT_SLOTS, from W_END (counted from the last
+; pass of a slot).
+VS_LATE = CYCLES_PER_LINE - 10
+!macro no_work_slots ~.slots, .late, .m {
+        !set .slots = 0
+        !for .n, 0, WORK_SLOTS {
+                !if .slots = 0 {
+                        +excess .m, .m + SLOT * .n
+                        !if .late + EXC <= VS_LATE { !set .slots = .n + (.n = 0) }
+                }
+        }
+        !if .slots = 0 | .slots > WORK_SLOTS - 2 { !error "too little time before VSYNC for the schedule to catch up" }
+}
+        +no_work_slots ~NO_WORK_SLOTS, LATE_OK, SLOT
+        +no_work_slots ~NO_WAIT_SLOTS, W_END, 1

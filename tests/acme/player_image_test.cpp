@@ -79,19 +79,30 @@ TEST_F(PlayerImage, OnlyTheWaveformsTheSongUsesAreAssembledIn) {
     }
 }
 
-// The passes budget their cycles for samples that hold more ones than
-// zeros: no waveform may have more ones than that in a stretch of 32 to 64
-// steps.
-TEST(Waveforms, NoStretchOfAWaveformIsMostlyOnes) {
-    constexpr double kWaveOnes = 0.6;  // WAVE_ONES in the player
+// The schedule's checks count a waveform's ones in a stretch of steps as
+// at most the player's ONES<n>_<waveform>, in percent, for n to 2n - 1
+// steps: no stretch may have more.
+TEST_F(PlayerImage, TheOnesCountedForEachWaveformBoundItsStretches) {
+    xmtest::Module song;
+    song.patterns[0].rows = 8;
+    for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
+        song.patterns[0].at(static_cast<int>(w), 0, xmtest::note(13, static_cast<std::uint8_t>(w + 1)));
+    }
+    const xmtest::TempDir dir;
+    ASSERT_EQ(xmtest::convert(dir, song).status, 0);
+    const Assembly a = assemble_cartridge(acme, dir, false);
+    ASSERT_EQ(a.status, 0) << a.messages;
     for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
         const std::vector<std::uint8_t> bits = varnel::waveform_bits(w);
-        for (std::size_t length = 32; length <= 64; ++length) {
-            for (std::size_t first = 0; first < bits.size(); ++first) {
-                unsigned ones = 0;
-                for (std::size_t i = 0; i < length; ++i) ones += bits[(first + i) % bits.size()];
-                ASSERT_LE(ones, kWaveOnes * static_cast<double>(length))
-                    << varnel::kWaveforms[w].symbol << ": " << length << " steps from step " << first;
+        for (std::size_t n = 8; n <= 128; n *= 2) {
+            const std::string name = "ONES" + std::to_string(n) + "_" + std::string(varnel::kWaveforms[w].symbol);
+            const std::uint32_t percent = a.symbol(name);
+            for (std::size_t length = n; length < 2 * n; ++length) {
+                for (std::size_t first = 0; first < bits.size(); ++first) {
+                    unsigned ones = 0;
+                    for (std::size_t i = 0; i < length; ++i) ones += bits[(first + i) % bits.size()];
+                    ASSERT_LE(100 * ones, percent * length) << name << ": " << length << " steps from step " << first;
+                }
             }
         }
     }

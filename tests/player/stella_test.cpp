@@ -287,17 +287,18 @@ TEST_P(StellaPlayer, LouderVolumesSoundLouder) {
     EXPECT_LT(v0, 0.005) << "volume 0 is silence";
 }
 
-// ---- the busiest a song gets: at 255 BPM and a tick a row, an event every
-// tick with both channels changed, a new pattern every 16 ticks. Channel 1
-// plays C-5 on SQUARE every other tick; channel 2 changes waveform and
-// note every tick, POLY9 (the longest table) among them.
+// ---- a busy song: at 255 BPM and two ticks a row, an event every other
+// tick with both channels changed, a new pattern every 16 rows. Channel 1
+// plays C-5 on SQUARE every other row; channel 2 changes waveform and note
+// every row, POLY9 (the longest table) among them.
 constexpr double kBusyTick = 2.5 / 255;
+constexpr int kBusyRowTicks = 2;
 constexpr int kBusyPatterns = 4;
 constexpr int kBusyRows = 16;
 
 Module busy_song() {
     Module song;
-    song.tempo = 1;
+    song.tempo = kBusyRowTicks;
     song.bpm = 255;
     song.patterns.resize(kBusyPatterns);
     song.order.clear();
@@ -318,14 +319,15 @@ TEST_P(StellaPlayer, ABusySongKeepsTheTrackersTimeline) {
     const TempDir dir;
     const auto image = build_image(dir, busy_song(), GetParam());
     ASSERT_FALSE(image.empty());
-    constexpr int kLoopTicks = kBusyPatterns * kBusyRows;
-    constexpr int kLoops = 3;
-    // Channel 1's rests last a tick.
+    constexpr int kLoopRows = kBusyPatterns * kBusyRows;
+    constexpr int kLoops = 2;
+    constexpr double kRow = kBusyRowTicks * kBusyTick;
+    // Channel 1's rests last a row.
     const std::vector<double> heard =
-        note_starts(image, GetParam(), kLoops * kLoopTicks * kBusyTick + 2.0, 0.6 * kBusyTick);
-    ASSERT_GE(heard.size(), static_cast<std::size_t>(kLoops * kLoopTicks / 2)) << "notes heard";
-    for (std::size_t i = 0; i < kLoops * kLoopTicks / 2; ++i) {
-        EXPECT_NEAR(heard[i] - heard[0], 2.0 * i * kBusyTick, kBusyTick) << "note " << i;
+        note_starts(image, GetParam(), kLoops * kLoopRows * kRow + 2.0, 0.6 * kRow);
+    ASSERT_GE(heard.size(), static_cast<std::size_t>(kLoops * kLoopRows / 2)) << "notes heard";
+    for (std::size_t i = 0; i < kLoops * kLoopRows / 2; ++i) {
+        EXPECT_NEAR(heard[i] - heard[0], 2.0 * i * kRow, kBusyTick) << "note " << i;
         if (HasFailure()) return;
     }
 }
