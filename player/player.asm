@@ -137,7 +137,7 @@ K_VS_OFF_X = P_VS_OFF_X - RE_ARM - 1
 
 ; A tick lasts 2.5 / BPM seconds: TICK_SLOTS slots and TICK_FRAC 256ths
 ; of one, counted down slot by slot, the 256ths adding up to whole slots.
-SLOTS           = WORK_SLOTS + 2        ; slots a frame
+SLOTS           = WORK_SLOTS            ; slots a frame that count (the VSYNC slot's two first don't)
 TICK_SCALE      = 2.5 * CPU_HZ / BPM / FRAME_CYCLES * SLOTS    ; slots a tick
         !if TICK_SCALE < 2 { !error "BPM ", BPM, " is faster than the player can play: give the song a default BPM from 1 to 255" }
 TICK_SLOTS      = int(TICK_SCALE)
@@ -306,15 +306,13 @@ vs_off_j
 ; `+t` counts each way from the pass's branch out of its loop to the next
 ; pass's read, less what a pass's own way back to its read takes.
         !set T = 2 + 3 + 2 + 3 - 3      ; (the branch, `jmp slot`, `go`, less the branch taken)
-slot    dec tleft               : +t 5  ; slots to the next tick
-        bne .no_tick            : +t 2 : +same_page .no_tick
-        jmp tick                : +t 3
-        !set T = 2 + 3 + 2 + 3 - 3 + 5 + 3      ; (and `dec tleft`, `bne` taken)
-.no_tick
-.after_tick
-        dec fslot               : +t 5
+slot    dec fslot               : +t 5
         beq vs_on_j             : +t 2
         bmi vs_off_j            : +t 2
+        dec tleft               : +t 5  ; slots to the next tick (the VSYNC slot's two first are not counted)
+        bne .no_tick            : +t 3 : +same_page .no_tick
+        jmp tick                        ; (T_TICK, counted in the checks)
+.no_tick
 ; A slot goes on with the work where it stopped, before its first
 ; boundary, when the schedule has room for the longest part (R_DISPATCH);
 ; else it only counts (T_SLOT_LATE: the way then).
@@ -696,12 +694,12 @@ RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is 
 ; more left, so that the slot's passes can catch up after it) and in a work
 ; slot.
 early   ldy wnext + 1
-        beq .wait                       ; (no work)
+        beq .spin                       ; (no work)
         cmp #WAIT_ROOM
-        bcc .wait
+        bcc .spin
         ldy fslot
         cpy #NO_WAIT_SLOTS + 1
-        bcc .wait
+        bcc .spin
         stx passes
         ldy #WFLOOR
         sty wfloor
@@ -709,7 +707,18 @@ early   ldy wnext + 1
         sty wlate
         ldx wchan
         jmp (wnext)
-.wait   jmp pass
+; Without work, the wait for the boundary is the pass's own, in a loop as
+; short as the pass's: the same re-arm, then on to the pass.
+.spin   lda INTIM
+        cmp #EARLY
+        bcc .spin
+!if PAL {
+        adc kpass
+} else {
+        adc #K_PASS
+}
+        sta TIM1T
+        jmp ch0a
 ; The wait's work runs a part only when it ends at most W_ALLOW cycles
 ; past the boundary: WFLOOR is the longest part's way from its test's read
 ; to the next's, less W_ALLOW; WAIT_ROOM the same from the wait's read.
@@ -718,13 +727,13 @@ early   ldy wnext + 1
 ; the slots to the next tick, in 256ths of a slot. (Last in the code, as
 ; its length depends on the tempo; its branches counted with a page
 ; crossed.)
-        !set T = 2 + 3 + 2 + 3 - 3 + 5 + 2 + 3  ; (to here from the pass's branch: see `slot`)
+        !set T = 3 - 1                  ; (`jmp tick`, less the branch not taken)
 tick
 !if TICK_SLOTS > 255 {
         lda tleft + 1           : +t 3  ; (slow tempos: more than 255 slots a tick)
         beq .tick               : +t 4
         dec tleft + 1
-        jmp .after_tick
+        jmp .no_tick
 .tick
 }
         dec ticks               : +t 5
@@ -735,7 +744,7 @@ tick
         sta wnext + 1           : +t 3
 .started
         lda tfrac               : +t 3
-        adc #TICK_FRAC          : +t 2  ; (the carry clear)
+        adc #TICK_FRAC          : +t 2  ; (the carry clear, as in the slot)
         sta tfrac               : +t 3
         lda #<TICK_SLOTS        : +t 2
         adc #0                  : +t 2
@@ -745,8 +754,8 @@ tick
         adc #0                  : +t 2
         sta tleft + 1           : +t 3
 }
-        jmp .after_tick         : +t 3  ; (the slot's way on, counted there)
-T_TICK  = T - (2 + 3 + 2 + 3 - 3 + 5 + 3)  ; what a tick adds to a slot's way
+        jmp .no_tick            : +t 3  ; (the carry clear)
+T_TICK  = T
 core_end
 
 ; ---- waveforms
@@ -987,13 +996,18 @@ W_END   = L_MAX - W_EXC
 W_ALLOW = W_END - T_SAVE_TO_READ
 WFLOOR  = PART_RUN_LONGEST - W_ALLOW
 WAIT_ROOM = WFLOOR - T_TEST + 2 + 3 + 3 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 3 + 2 + 3 + 3 + 5
-        !if W_ALLOW < 0 | WAIT_ROOM >= EARLY { !error "the wait's work leaves too little room for the passes after it" }
+        !if W_ALLOW < 0 { !error "the wait's work leaves too little room for the passes after it" }
 ; Near VSYNC no work is done: the last NO_WORK_SLOTS slots of the frame
 ; bring L from LATE_OK down to VS_LATE, so that VSYNC is written within its
 ; line (counted from the work in a work slot's first pass); and the wait
 ; does none in the last NO_WAIT_SLOTS, from W_END (counted from the last
 ; pass of a slot).
 VS_LATE = CYCLES_PER_LINE - 10
+; From a pass that waited for its boundary (its read at most SPIN_LATE
+; late), the last pass before VSYNC and the way there (T_TO_VS) must fit.
+SPIN_LATE = 8
+T_TO_VS = 2 + 3 + 5 + 3 + 3 + 2 + 3
+        !if SPIN_LATE + T_PASS + 2 * T_RELOAD - P_PASS_MIN + T_TO_VS > VS_LATE { !error "the last pass before VSYNC can leave it too late" }
 !macro no_work_slots ~.slots, .late, .m {
         !set .slots = 0
         !for .n, 0, WORK_SLOTS {

@@ -57,14 +57,18 @@ Recording record(const fs::path& image, double seconds) {
     return recording;
 }
 
-std::vector<RegisterWrite> register_writes(const fs::path& image, const std::string& reg, double seconds) {
+std::vector<RegisterWrite> register_writes(const fs::path& image, const std::vector<std::string>& regs,
+                                           double seconds) {
     const xmtest::TempDir dir;
     fs::create_directory(dir / "settings");
-    dir.write("settings/autoexec.script", "trapwrite " + reg + "\nrun\n");
+    std::string script;
+    for (const std::string& reg : regs) script += "trapwrite " + reg + "\n";
+    dir.write("settings/autoexec.script", script + "run\n");
     const xmtest::RunOutput run = run_stella(
         dir, image, seconds, {"-debug", "-dbg.logbreaks", "1", "-logtoconsole", "1", "-loglevel", "2"}, "");
-    // "WTrap[00]:   12 259 07  -47 | nv-BdizC 02 00 01 ff | ..." : frame,
-    // line, cycle, pixel, then the flags and the registers A X Y SP.
+    // "WTrap[01]:   12 259 07  -47 | nv-BdizC 02 00 01 ff | ..." : the
+    // trap's number (the register's place in `regs`), then frame, line,
+    // cycle, pixel, the flags and the registers A X Y SP.
     std::vector<RegisterWrite> writes;
     std::istringstream lines(run.out + run.err);
     std::string line;
@@ -76,10 +80,15 @@ std::vector<RegisterWrite> register_writes(const fs::path& image, const std::str
         std::string pixel, bar, flags, a;
         if (fields >> write.frame >> write.line >> write.cycle >> pixel >> bar >> flags >> a) {
             write.value = static_cast<unsigned>(std::stoul(a, nullptr, 16));
+            write.reg = static_cast<unsigned>(std::stoul(line.substr(at + 6, 2), nullptr, 16));
             writes.push_back(write);
         }
     }
     return writes;
+}
+
+std::vector<RegisterWrite> register_writes(const fs::path& image, const std::string& reg, double seconds) {
+    return register_writes(image, std::vector<std::string>{reg}, seconds);
 }
 
 }  // namespace playertest

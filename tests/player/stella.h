@@ -30,11 +30,15 @@ struct RegisterWrite {
     int line = 0;
     int cycle = 0;
     unsigned value = 0;
+    unsigned reg = 0;  // which of the registers asked for, from 0
 };
 
 // Runs the image in Stella's debugger for about `seconds` of real time and
 // logs every write to the register ("VSYNC", "AUDV0", ...): the emulator's
 // own timeline, however busy the machine.
 std::vector<RegisterWrite> register_writes(const std::filesystem::path& image, const std::string& reg, double seconds);
+// The same for several registers at once, in the order written.
+std::vector<RegisterWrite> register_writes(const std::filesystem::path& image, const std::vector<std::string>& regs,
+                                           double seconds);
 
 }  // namespace playertest

@@ -13,9 +13,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "audio.h"
+#include "musicdata/note_div.h"
 #include "musicdata/waveforms.h"
 #include "rom.h"
 #include "run_varnel.h"
@@ -331,6 +333,114 @@ TEST_P(StellaPlayer, ABusySongKeepsTheTrackersTimeline) {
         if (HasFailure()) return;
     }
 }
+
+// ---- both channels at the top of their waveforms' ranges at once, where
+// every sample steps: channel 1 plays its top note 3 rows out of 4, channel
+// 2 strikes its own every row (an event every row), at 6 ticks a row and
+// 125 BPM. Read from the player's own writes: each step writes the level,
+// so the writes count the steps.
+struct Pairing {
+    Voice channel[2];
+};
+void PrintTo(const Pairing& p, std::ostream* out) { *out << describe(p.channel[0]) << " and " << describe(p.channel[1]); }
+constexpr double kTopTick = 2.5 / 125;
+constexpr int kTopSpeed = 6;
+constexpr double kTopRow = kTopSpeed * kTopTick;
+
+Module top_song(const Pairing& pairing) {
+    Module song;
+    song.tempo = kTopSpeed;
+    song.bpm = 125;
+    song.patterns[0].rows = 16;
+    for (int row = 0; row < 16; ++row) {
+        const Voice& one = pairing.channel[0];
+        const Voice& two = pairing.channel[1];
+        if (row % 4 == 0) song.patterns[0].at(row, 0, note(one.note, one.waveform.instrument, 0x50));
+        if (row % 4 == 3) song.patterns[0].at(row, 0, note(kKeyOff));
+        song.patterns[0].at(row, 1, note(two.note, two.waveform.instrument, 0x40));
+    }
+    return song;
+}
+
+// Steps a second at the note value the note table gives the voice.
+double expected_steps(const Voice& v, Standard standard) {
+    const double rate = standard == Standard::pal ? varnel::kRatePal : varnel::kRateNtsc;
+    const std::uint8_t played = varnel::played_note(v.note, v.waveform.instrument);
+    return rate * (65536.0 - varnel::note_value(played, v.waveform.doubled_div, rate)) / 65536.0;
+}
+
+class TopPairings : public testing::TestWithParam<std::tuple<Pairing, Standard>> {
+protected:
+    void SetUp() override {
+        if (!stella_available()) GTEST_SKIP() << "stella or xvfb-run is not installed";
+        if (!xmtest::find_program("acme")) GTEST_SKIP() << "acme is not installed";
+    }
+};
+
+TEST_P(TopPairings, HoldPitchFramesAndTime) {
+    const auto& [pairing, standard] = GetParam();
+    const int lines = standard == Standard::pal ? 312 : 262;
+    const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
+    const TempDir dir;
+    const auto image = build_image(dir, top_song(pairing), standard);
+    ASSERT_FALSE(image.empty());
+    const std::vector<RegisterWrite> writes = register_writes(image, {"VSYNC", "AUDV0", "AUDV1"}, 4.0);
+    std::vector<double> steps[2];
+    std::vector<RegisterWrite> vsync;
+    for (const RegisterWrite& w : writes) {
+        if (w.frame < 10) continue;  // the emulator's and the player's start
+        if (w.reg == 0) vsync.push_back(w);
+        if (w.reg > 0) steps[w.reg - 1].push_back(cycles_at(w, lines) / cpu_hz);
+    }
+    // Every frame has the standard's lines.
+    ASSERT_GT(vsync.size(), 100u) << "too few VSYNC writes";
+    for (std::size_t i = 0; i + 1 < vsync.size(); ++i) {
+        if ((vsync[i].value & 2) == 0) continue;
+        EXPECT_EQ(vsync[i].line, lines - 3) << "VSYNC on, frame " << vsync[i].frame;
+        EXPECT_EQ(vsync[i + 1].frame, vsync[i].frame + 1) << "frame " << vsync[i].frame;
+        if (HasFailure()) return;
+    }
+    // Channel 1's notes start where the tracker's rows put them, within a
+    // tick, each after a row of silence, and step at their note's rate.
+    std::vector<double> starts;
+    for (std::size_t i = 0; i < steps[0].size(); ++i) {
+        if (i == 0 || steps[0][i] - steps[0][i - 1] > kTopRow / 2) starts.push_back(steps[0][i]);
+    }
+    ASSERT_GE(starts.size(), 4u) << "notes heard on channel 1";
+    const double one = expected_steps(pairing.channel[0], standard);
+    for (std::size_t n = 1; n + 1 < starts.size(); ++n) {
+        EXPECT_NEAR(starts[n] - starts[1], (n - 1) * 4 * kTopRow, kTopTick) << "note " << n;
+        const double from = starts[n] + kTopTick, to = starts[n] + 2.5 * kTopRow;
+        const auto count = std::count_if(steps[0].begin(), steps[0].end(), [&](double t) { return t >= from && t < to; });
+        EXPECT_NEAR(cents(static_cast<double>(count) / (to - from), one), 0.0, 10.0)
+            << describe(pairing.channel[0]) << ", note " << n;
+    }
+    // Channel 2, struck every row, steps at its note's rate throughout.
+    ASSERT_GE(steps[1].size(), 2u) << "channel 2 silent";
+    const double from = steps[1].front() + kTopRow, to = steps[1].back();
+    const auto count = std::count_if(steps[1].begin(), steps[1].end(), [&](double t) { return t >= from && t < to; });
+    EXPECT_NEAR(cents(static_cast<double>(count) / (to - from), expected_steps(pairing.channel[1], standard)), 0.0, 10.0)
+        << describe(pairing.channel[1]);
+}
+
+// The top note of each waveform that varnel converts (B-7, G#7, A-6, G#5,
+// G#5, A-1, A-1).
+Voice top(const Waveform& w) { return {w, varnel::highest_note(w.instrument)}; }
+const Voice kTopSquare = top(kSquare), kTopPoly9 = top(kPoly9), kTopPoly4 = top(kPoly4), kTopR1813 = top(kR1813),
+            kTopPoly5 = top(kPoly5), kTopPoly5_4 = top(kPoly5_4), kTopR1813Poly4 = top(kR1813Poly4);
+
+INSTANTIATE_TEST_SUITE_P(
+    Standards, TopPairings,
+    testing::Combine(testing::Values(Pairing{{kTopSquare, kTopSquare}}, Pairing{{kTopPoly4, kTopPoly4}},
+                                     Pairing{{kTopR1813, kTopPoly5}}, Pairing{{kTopPoly9, kTopPoly9}},
+                                     Pairing{{kTopPoly5_4, kTopR1813Poly4}}, Pairing{{kTopR1813Poly4, kTopSquare}}),
+                     testing::Values(Standard::ntsc, Standard::pal)),
+    [](const testing::TestParamInfo<std::tuple<Pairing, Standard>>& info) {
+        const Pairing& p = std::get<0>(info.param);
+        std::string name = std::string(p.channel[0].waveform.name) + "_" + std::string(p.channel[1].waveform.name) +
+                           "_" + std::string(name_of(std::get<1>(info.param)));
+        return name;
+    });
 
 // ---- the picture: every frame has the standard's line count, with VSYNC
 // on from the start of its last 3 lines (Stella numbers a frame's lines
