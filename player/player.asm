@@ -24,13 +24,15 @@
 ; - Picture. A frame is a fixed number of passes whose periods add up to
 ;   exactly 262 (NTSC) or 312 (PAL) lines; VSYNC goes on and, 3 lines
 ;   later, off at two of its boundaries. The screen is black.
-; - Song. The passes come in slots of SLOT passes. Before a slot the tick
-;   clock advances by a slot's share of a tick; and while there is work to
-;   start an event (find the pattern, read the event, set up a channel's
-;   voice, its note), steps of it are done as long as the schedule has room
-;   for them: each makes the slot's passes late, and they catch up. None is
+; - Song. The passes come in slots of SLOT passes; between slots the tick
+;   clock advances by a slot's share of a tick. The work of starting an
+;   event (find the pattern, read the event, set up a channel's voice, its
+;   note) is done in parts, each only when the schedule has room for it:
+;   at a slot's start, as long as the passes after it can catch up; and in
+;   a pass's wait for its boundary, when the part ends before it. None is
 ;   done near VSYNC. An event starts when the one before is set up, and its
-;   ticks count from when it was due, so the song keeps time.
+;   ticks count from when it was due, so the song keeps time; one that is
+;   over before the player reaches it is passed over.
 ; Every timed path is counted, cycle by cycle (`+t`); the checks at the end
 ; of the file hold the counts against the schedule.
 ;
