@@ -16,17 +16,14 @@
 #include <vector>
 
 #include "bytes.h"
-#include "instrument_files.h"
 #include "tia_kit.h"
+#include "xm_song.h"
 
 namespace {
 
 using varnel::kit::Bytes;
-using varnel::kit::put16;
-using varnel::kit::put32;
-using varnel::kit::put_text;
 
-constexpr int kChannels = 2;
+constexpr std::uint16_t kChannels = 2;
 constexpr std::uint8_t kEmpty = 0x80;  // packed cell with no fields
 constexpr std::uint8_t kSpeedEffect = 0x0F;
 
@@ -155,40 +152,12 @@ std::vector<Pattern> score() {
 }
 
 Bytes demo_song() {
-    const std::vector<Pattern> patterns = score();
-    const std::vector<std::uint8_t> order = {0, 1, 2, 1, 3};
-    const std::vector<varnel::kit::KitInstrument> instruments = varnel::kit::tia_kit();
-
-    Bytes out;
-    put_text(out, "Extended Module: ", 17);
-    put_text(out, "varnel demo", 20);
-    out.push_back(0x1A);
-    put_text(out, "make_demo", 20);
-    put16(out, 0x0104);
-    put32(out, 276);  // header size from here: 20 bytes of fields and the order table
-    put16(out, static_cast<std::uint16_t>(order.size()));
-    put16(out, 0);  // restart position
-    put16(out, kChannels);
-    put16(out, static_cast<std::uint16_t>(patterns.size()));
-    put16(out, static_cast<std::uint16_t>(instruments.size()));
-    put16(out, 1);    // linear frequency table
-    put16(out, 6);    // ticks per row
-    put16(out, 125);  // BPM
-    for (std::size_t i = 0; i < 256; ++i) out.push_back(i < order.size() ? order[i] : 0);
-
-    for (const Pattern& pattern : patterns) {
-        const Bytes cells = packed_cells(pattern);
-        put32(out, 9);  // pattern header length
-        out.push_back(0);
-        put16(out, static_cast<std::uint16_t>(pattern.rows));
-        put16(out, static_cast<std::uint16_t>(cells.size()));
-        out.insert(out.end(), cells.begin(), cells.end());
+    std::vector<varnel::kit::XmPattern> blocks;
+    for (const Pattern& pattern : score()) {
+        blocks.push_back({static_cast<std::uint16_t>(pattern.rows), packed_cells(pattern)});
     }
-    for (const varnel::kit::KitInstrument& instrument : instruments) {
-        const Bytes block = varnel::kit::xm_instrument(instrument);
-        out.insert(out.end(), block.begin(), block.end());
-    }
-    return out;
+    return varnel::kit::xm_song("varnel demo", "make_demo", {0, 1, 2, 1, 3}, kChannels, blocks,
+                                varnel::kit::tia_kit());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "bytes.h"
 #include "instrument_files.h"
 #include "tia_kit.h"
+#include "xm_song.h"
 
 namespace varnel::kit {
 namespace {
@@ -24,34 +25,8 @@ constexpr std::uint8_t kEmptyCell = 0x80;  // packed cell with no fields
 
 // Two channels at speed 6 and 125 BPM, one empty pattern in the order list.
 Bytes template_song(const std::vector<KitInstrument>& kit) {
-    Bytes out;
-    put_text(out, "Extended Module: ", 17);
-    put_text(out, "varnel TIA kit", 20);
-    out.push_back(0x1A);
-    put_text(out, "varnel make_kit", 20);
-    put16(out, 0x0104);
-    put32(out, 276);  // header size from here: 20 bytes of fields and the order list
-    put16(out, 1);    // song length
-    put16(out, 0);    // restart position
-    put16(out, kChannels);
-    put16(out, 1);  // patterns
-    put16(out, static_cast<std::uint16_t>(kit.size()));
-    put16(out, 1);    // linear frequency table
-    put16(out, 6);    // ticks per row
-    put16(out, 125);  // BPM
-    out.resize(out.size() + 256, 0);  // the order list: pattern 0
-
-    put32(out, 9);  // pattern header length
-    out.push_back(0);
-    put16(out, kRows);
-    put16(out, kRows * kChannels);
-    out.resize(out.size() + kRows * kChannels, kEmptyCell);
-
-    for (const KitInstrument& instrument : kit) {
-        const Bytes block = xm_instrument(instrument);
-        out.insert(out.end(), block.begin(), block.end());
-    }
-    return out;
+    const XmPattern empty{kRows, Bytes(kRows * kChannels, kEmptyCell)};
+    return xm_song("varnel TIA kit", "varnel make_kit", {0}, kChannels, {empty}, kit);
 }
 
 bool write_file(const std::filesystem::path& path, const Bytes& bytes) {
