@@ -39,7 +39,7 @@
 ; The pattern stream, as varnel writes it: per event a duration byte (bits
 ; 7-2: ticks - 1; bit 0: channel 1 unchanged; bit 1: channel 2 unchanged),
 ; then two bytes per changed channel: volume * 8 + waveform symbol, note
-; index. A volume field above 15 is the tracker's volume 0: silence.
+; index.
 
         !ifndef PAL { PAL = 0 }
         !if BPM < 1 { !error "BPM 0 can't be played: give the song a default BPM from 1 to 255" }
@@ -58,7 +58,7 @@ UNCHANGED_1     = 1             ; channel 1 unchanged
 UNCHANGED_2     = 2             ; channel 2 unchanged
 WAVEFORM_MASK   = 7             ; an entry's first byte: volume * 8 + waveform symbol
 VOLUME_SHIFT    = 3
-VOLUME_LIMIT    = 16            ; a volume field from here on is the tracker's volume 0
+ENTRY_BYTES     = 2             ; a changed channel's entry
 
 
 ; ---- counting cycles
@@ -175,11 +175,7 @@ pattern = ptr + 3               ; the pattern's number, from 1
 seqpos  = ptr + 4               ; the sequence's next entry
 event   = ptr + 5               ; the event's "unchanged" bits, as its channels are set up
 ticks   = ptr + 6               ; ticks left in the event, less 1
-wnext   = ptr + 16              ; where the work of starting an event goes on (2 bytes; 0 above: none)
 wchan   = ptr + 7               ; the channel the work is at: 0 or CH
-passes  = ptr + 18              ; the passes left in the slot, while the work goes on
-wfloor  = ptr + 19              ; the fewest cycles to the boundary a part may start at early (0: any)
-wlate   = ptr + 20              ; $ff: no part starts late (the wait's work); 0: the slot's rooms
 fslot   = ptr + 8               ; slots left in the frame
 tleft   = ptr + 9               ; slots to the next tick (2 bytes)
 tfrac   = ptr + 11              ; 256ths of a slot, to the next tick
@@ -187,20 +183,22 @@ frac    = ptr + 12              ; PAL: the extra pass's fraction counter
 kpass   = ptr + 13              ; PAL: this frame's re-arm constant of a pass
 kvsoff  = ptr + 14              ; PAL: and of VSYNC off
 vspass  = ptr + 15              ; PAL: and the VSYNC slot's passes after VSYNC off
+wnext   = ptr + 16              ; where the work of starting an event goes on (2 bytes; 0 above: none)
+passes  = ptr + 18              ; the passes left in the slot, while the work goes on
+wfloor  = ptr + 19              ; the fewest cycles to the boundary a part may start at early (0: any)
+wlate   = ptr + 20              ; $ff: no part starts late (the wait's work); 0: the slot's rooms
 RAM_END = ptr + 21
         !if RAM_END > $fc { !error "the player's state leaves no room for the stack" }
 
 
-
-
-; ---- a pass: both channels, two samples. X counts the passes of the slot.
-; A sum's low byte takes the carry from the re-arm (1, which channel 1's dl
-; allows for) or from the step before it (0: every path leaves it clear).
 ; The work stops before a part without room (A, Y: where it goes on); back
 ; to the passes (here, before them).
 save    sta wnext               ; 3
         sty wnext + 1           ; 3
 resume  ldx passes              ; 3     the passes left in the slot
+; ---- a pass: both channels, two samples. X counts the passes of the slot.
+; A sum's low byte takes the carry from the re-arm (1, which channel 1's dl
+; allows for) or from the step before it (0: every path leaves it clear).
         !set T = 0
 pass    lda INTIM               ;       wait for the boundary: the count passes zero
         cmp #EARLY              : +t 2
@@ -225,7 +223,6 @@ out0a   lda #0                  : +t 2  ; bit 0: level 0
         bcc +                   : +t 2
         adc volk0               : +t 3  ; bit 1: the volume (AUDV keeps 4 bits); the carry clear
 +       sta AUDV0               : +t 3
-T_A = T - T_ARM
 ch1a    lda lo1                 : +t 3
         adc dl1                 : +t 3
         sta lo1                 : +t 3
@@ -267,7 +264,6 @@ next    dex                     : +t 2
 T_PASS  = T + 4
 T_STEP  = 5 + 2 + 2 + 2 + 3 + 3         ; a step to a 1, less its branch
 T_PASS_SHORT = T_PASS - 4 * (T_STEP - 1)
-T_BODY  = T_PASS - T_ARM - 4            ; from ch0a to the next read of the count
         jmp slot
 early_j jmp early
 
@@ -342,7 +338,7 @@ T_SLOT_ROOM = T + 2 + 3 + 2 + 3 + 4     ; (and the way here, `go`, to the next r
         jmp (wnext)             ; 5     (to the part where the work stopped)
 T_DISPATCH = 2 + 2 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 21   ; from the count's read to the part, the longest way
 event_bytes                             ; by the "unchanged" bits: an event's entries' bytes
-        !byte 4, 2, 2, 0
+        !byte 2 * ENTRY_BYTES, ENTRY_BYTES, ENTRY_BYTES, 0
 T_SAVE_TO_READ = 2 + 2 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 3 + 3 + 3 + 4  ; (from a failed test's read: the longer of its ways, lda, ldy, jmp, save, resume, to the pass's read)
 
 ; A part of the work begins with a test of room (`+part`): when the
@@ -435,8 +431,9 @@ p_read  +part ~R_READ
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6
         tay                     : +t 2
+!for .i, 1, DURATION_SHIFT {
         lsr                     : +t 2
-        lsr                     : +t 2
+}
         sec                     : +t 2
         adc ticks               : +t 3  ; ticks left: the event's, less those it started late
         sta ticks               : +t 3
@@ -522,14 +519,14 @@ p_note2 +part ~R_NOTE2
 p_volume +part ~R_VOLUME
         ldy #0                  : +t 2
         lda (ptr),y             : +t 6
+!for .i, 1, VOLUME_SHIFT {
         lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
+}
         clc                     : +t 2
         adc #$0f                : +t 2
         sta volk0,x             : +t 4
         lda ptr                 : +t 3
-        adc #2                  : +t 2  ; (the carry clear)
+        adc #ENTRY_BYTES        : +t 2  ; (the carry clear)
         sta ptr                 : +t 3
         bcc .volume_set         : +t 2 : +same_page .volume_set
         inc ptr + 1             : +t 5
@@ -548,11 +545,11 @@ p_restart +part ~R_RESTART
         sta lo0,x               : +t 4
         sta hi0,x               : +t 4
         cpx #CH                 : +t 2  ; done with channel 2?
-        beq done              : +t 2 : +same_page done
+        beq done                : +t 2 : +same_page done
         ldx #CH                 : +t 2
         stx wchan               : +t 3
         lsr event               : +t 5  ; channel 2 unchanged?
-        bcs done              : +t 2 : +same_page done
+        bcs done                : +t 2 : +same_page done
         jmp p_wave              : +t 3
         +part_end
         +room ~R_RESTART
@@ -567,7 +564,6 @@ done    lda #<p_read
 +       sta wnext + 1
         jmp resume
 ; ---- the schedule's constants, from the counts above
-T_BODY_LONG = T_PASS_LONG - T_ARM       ; from ch0a to the next read of the count
 T_BODY_SHORT = T_PASS_SHORT - T_ARM
 ; A wait that finds the count at EARLY or more takes its boundary as past;
 ; below, as still to come. After the shortest pass the next boundary is
@@ -692,9 +688,8 @@ RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is 
 
 ; A pass that finds its boundary still to come (A: the count) spends the
 ; wait on the song's work: when there is some, when the boundary is at
-; least WAIT_ROOM cycles off, early enough in the slot (M_WAIT passes or
-; more left, so that the slot's passes can catch up after it) and in a work
-; slot.
+; least WAIT_ROOM cycles off, and not in the last NO_WAIT_SLOTS slots
+; before VSYNC (nor in the VSYNC slot's first pass).
 early   ldy wnext + 1
         beq .spin                       ; (no work)
         cmp #WAIT_ROOM
@@ -721,9 +716,6 @@ early   ldy wnext + 1
 }
         sta TIM1T
         jmp ch0a
-; The wait's work runs a part only when it ends at most W_ALLOW cycles
-; past the boundary: WFLOOR is the longest part's way from its test's read
-; to the next's, less W_ALLOW; WAIT_ROOM the same from the wait's read.
 ; A tick: the event has one less, and when its ticks are over and it is
 ; set up, the next one starts (`wnext` holds p_read's low byte then); then
 ; the slots to the next tick, in 256ths of a slot. (Last in the code, as
@@ -950,12 +942,13 @@ player_end
 ; How late a pass may read the count: the lateness L at each read. A part
 ; of the work runs only while it can leave L within LATE_OK; from there on
 ; the passes and slots may add to L, the worst they can do: every sample
-; steps, to a 1 as often as the song's waveforms allow (WAVE_ONES..., by
+; steps, to a 1 as often as the song's waveforms allow (WAVE_ONES_<n>, by
 ; the steps counted), a table byte every WAVE_BITS_MIN steps per channel,
-; and every slot its longest way. EXC_m(k): the most the k passes after a
-; read, m passes before the slot's end, add to L. LATE_OK is what the work
-; in a slot's first pass may leave so that L stays within L_MAX; the wait's
-; work goes on only where the passes left (M_WAIT or more) add no more.
+; and every slot its longest way and a tick as often as there can be one.
+; EXC_m(k): the most the k passes after a read, m passes before the slot's
+; end, add to L. LATE_OK is what the work in a slot's first pass may leave
+; so that L stays within L_MAX; the wait's work, which may start in any
+; pass, leaves L within W_END, what the worst of all EXC_1 allows.
 ; K_WINDOW passes are enough to see the worst: over them the passes must
 ; win time back, or the player can't keep up.
 K_WINDOW = 128
@@ -995,6 +988,9 @@ R_DISPATCH = 255 - (LATE_OK - PART_LONGEST + T_TEST - T_DISPATCH)
         +most_excess 1
 W_EXC   = EXC_MOST
 W_END   = L_MAX - W_EXC
+; The wait's work runs a part only when it ends at most W_ALLOW cycles
+; past the boundary: WFLOOR is the longest part's way from its test's read
+; to the next's, less W_ALLOW; WAIT_ROOM the same from the wait's read.
 W_ALLOW = W_END - T_SAVE_TO_READ
 WFLOOR  = PART_RUN_LONGEST - W_ALLOW
 WAIT_ROOM = WFLOOR - T_TEST + 2 + 3 + 3 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 3 + 2 + 3 + 3 + 5

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acme.h"
+#include "musicdata/stream_format.h"
 #include "musicdata/waveforms.h"
 #include "player_tables.h"
 #include "run_varnel.h"
@@ -141,6 +142,24 @@ TEST_F(PlayerImage, ACycleTooManyOnATimedPathStopsTheAssembly) {
             }
         }
     }
+}
+
+// The player reads the pattern stream by its own names for the stream's
+// layout: they must be the converter's.
+TEST_F(PlayerImage, ReadsTheStreamAsTheConverterWritesIt) {
+    xmtest::Module song;
+    song.patterns[0].rows = 1;
+    song.patterns[0].at(0, 0, xmtest::note(49, 1));
+    const xmtest::TempDir dir;
+    ASSERT_EQ(xmtest::convert(dir, song).status, 0);
+    const Assembly a = assemble_cartridge(acme, dir, false);
+    ASSERT_EQ(a.status, 0) << a.messages;
+    EXPECT_EQ(a.symbol("DURATION_SHIFT"), varnel::kTicksShift);
+    EXPECT_EQ(a.symbol("UNCHANGED_1"), varnel::kUnchangedFlag[0]);
+    EXPECT_EQ(a.symbol("UNCHANGED_2"), varnel::kUnchangedFlag[1]);
+    EXPECT_EQ(a.symbol("WAVEFORM_MASK"), varnel::kWaveformMask);
+    EXPECT_EQ(a.symbol("VOLUME_SHIFT"), varnel::kVolumeShift);
+    EXPECT_EQ(a.symbol("ENTRY_BYTES"), varnel::kEntryBytes);
 }
 
 TEST_F(PlayerImage, ATempoOfZeroStopsTheAssembly) {
