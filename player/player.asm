@@ -99,13 +99,14 @@ ENTRY_BYTES     = 2             ; a changed channel's entry
 CYCLES_PER_LINE = 76
 P_PASS          = 176           ; a pass: two samples of 88 cycles
 SLOT            = 16            ; passes in a slot
+        !source "clocks.asm"
 !if PAL {
 FRAME_LINES     = 312
-CPU_HZ          = 1182298.0
+CPU_HZ          = PAL_COLOUR_CLOCK / 3.0
 NOTE_RATE       = 13426.860438292964
 } else {
 FRAME_LINES     = 262
-CPU_HZ          = 1193181.8181818
+CPU_HZ          = NTSC_COLOUR_CLOCK / 3.0
 NOTE_RATE       = 13550.461694614496
 }
 FRAME_CYCLES    = FRAME_LINES * CYCLES_PER_LINE
@@ -391,6 +392,7 @@ p_find  +part ~R_FIND
         ldy seqpos              : +t 3
         lda sequence,y          : +t 5  ; (indexed reads: counted with a page crossed)
         bne .entry              : +t 2 : +same_page .entry
+sequence_wrap                           ; (tools watch for this: the song starts over)
         tay                     : +t 2  ; the end marker: from the first entry again
         lda sequence            : +t 4
 .entry  iny                     : +t 2

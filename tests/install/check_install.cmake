@@ -16,7 +16,7 @@ endfunction()
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
 set(kit share/varnel/kit)
-foreach(file bin/varnel bin/varnel-rom share/varnel/player/player.asm share/varnel/player/cart.asm
+foreach(file bin/varnel bin/varnel-rom share/varnel/player/player.asm share/varnel/player/cart.asm share/varnel/player/clocks.asm
              ${kit}/tia-kit.xm ${kit}/SQUARE.xi ${kit}/POLY9.xi ${kit}/POLY4.xi ${kit}/R1813.xi ${kit}/POLY5.xi
              ${kit}/POLY5_4.xi ${kit}/R1813_POLY4.xi share/man/man1/varnel.1 include/xmreader/xmreader.h)
   if(NOT EXISTS "${prefix}/${file}")

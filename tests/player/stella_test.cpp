@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "clocks.h"
 #include "musicdata/note_div.h"
 #include "musicdata/waveforms.h"
 #include "rom.h"
@@ -233,7 +234,7 @@ double cycles_at(const RegisterWrite& w, int frame_lines) {
 std::vector<double> note_starts(const std::filesystem::path& image, Standard standard, double seconds,
                                 double rest) {
     const int frame_lines = standard == Standard::pal ? 312 : 262;
-    const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
+    const double cpu_hz = varnel::console::cpu_hz(standard == Standard::pal ? varnel::console::Standard::pal : varnel::console::Standard::ntsc);
     std::vector<double> heard;
     double last_sound = -1e12;
     for (const RegisterWrite& w : register_writes(image, "AUDV0", seconds)) {
@@ -380,7 +381,7 @@ protected:
 TEST_P(TopPairings, HoldPitchFramesAndTime) {
     const auto& [pairing, standard] = GetParam();
     const int lines = standard == Standard::pal ? 312 : 262;
-    const double cpu_hz = standard == Standard::pal ? 1182298.0 : 1193181.8181818;
+    const double cpu_hz = varnel::console::cpu_hz(standard == Standard::pal ? varnel::console::Standard::pal : varnel::console::Standard::ntsc);
     const TempDir dir;
     const auto image = build_image(dir, top_song(pairing), standard);
     ASSERT_FALSE(image.empty());
