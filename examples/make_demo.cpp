@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "tia_kit.h"
+#include "musicdata/tia_kit.h"
 #include "xm_song.h"
 
 namespace {

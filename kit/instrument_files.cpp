@@ -18,9 +18,9 @@ void put_sample(Bytes& out, const KitInstrument& instrument) {
     put32(out, frames);
     put32(out, 0);       // loop start
     put32(out, frames);  // loop length: the whole period
-    out.push_back(64);   // volume
+    out.push_back(kSampleVolume);
     out.push_back(static_cast<std::uint8_t>(instrument.tuning.finetune));
-    out.push_back(1);     // forward loop, 8-bit frames
+    out.push_back(kSampleType);
     out.push_back(0x80);  // panning: centre
     out.push_back(static_cast<std::uint8_t>(instrument.tuning.relative_note));
     out.push_back(0);  // reserved

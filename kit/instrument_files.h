@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bytes.h"
-#include "tia_kit.h"
+#include "musicdata/tia_kit.h"
 
 namespace varnel::kit {
 

@@ -13,7 +13,7 @@
 
 #include "bytes.h"
 #include "instrument_files.h"
-#include "tia_kit.h"
+#include "musicdata/tia_kit.h"
 #include "xm_song.h"
 
 namespace varnel::kit {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "tia_kit.h"
+#include "musicdata/tia_kit.h"
 
 namespace varnel::kit {
 

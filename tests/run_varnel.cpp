@@ -46,9 +46,7 @@ std::string TempDir::read(const std::string& name) const {
     return text.str();
 }
 
-namespace {
-
-std::string quoted(const std::string& text) {
+std::string shell_quoted(const std::string& text) {
     std::string q = "'";
     for (char c : text) {
         if (c == '\'') q += "'\\''";
@@ -56,6 +54,8 @@ std::string quoted(const std::string& text) {
     }
     return q + "'";
 }
+
+namespace {
 
 std::string slurp(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -71,10 +71,11 @@ RunOutput run_program(const TempDir& dir, const std::string& program, const std:
     // The captured streams live outside the working directory, which the
     // test inspects file by file.
     const TempDir streams;
-    std::string command = "cd " + quoted(dir.path().string()) + " && " + environment + " " + quoted(program);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " >" + quoted(out_path.empty() ? (streams / "out").string() : out_path) + " 2>" +
-               quoted((streams / "err").string());
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) + " && " + environment + " " + shell_quoted(program);
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    command += " >" + shell_quoted(out_path.empty() ? (streams / "out").string() : out_path) + " 2>" +
+               shell_quoted((streams / "err").string());
     const int raw = std::system(command.c_str());
     RunOutput run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -38,6 +38,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The text as one word for the shell, in single quotes.
+std::string shell_quoted(const std::string& text);
+
 // Runs a program with the arguments in `dir` as its current directory;
 // `environment` ("NAME=value ...", as the shell takes it) goes before it.
 // Its standard output goes to `out_path` instead when one is given.

@@ -14,12 +14,14 @@ std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument) {
 
 // IEEE double arithmetic in exactly this order; the tables depend on every
 // rounding.
+double note_frequency(std::uint8_t played) {
+    if (played == 0 || played == 97) return 0.0;
+    const auto exponent = static_cast<double>(static_cast<std::int8_t>(static_cast<std::uint8_t>(played - 96)));
+    return std::pow(1.059463094359, exponent) * 3951.065;
+}
+
 std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double rate) {
-    double frequency = 0.0;
-    if (note != 0 && note != 97) {
-        const auto exponent = static_cast<double>(static_cast<std::int8_t>(static_cast<std::uint8_t>(note - 96)));
-        frequency = ((std::pow(1.059463094359, exponent) * 3951.065) * 256.0) * 256.0;
-    }
+    const double frequency = (note_frequency(note) * 256.0) * 256.0;
     const double x = (static_cast<double>(doubled_div) * -0.5) * (frequency / rate) + 65536.0;
     const double r = std::round(x);
     if (r < 0.0) return 0;

@@ -22,6 +22,11 @@ inline constexpr double kRatePal = 13426.860438292964;
 // instrument 2, in 8-bit arithmetic.
 std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument);
 
+// The frequency, in Hz, of a played note: B-7 (96) sounds at 3951.065 Hz
+// and each semitone is 1.059463094359 times the one below, the difference
+// taken as a signed byte; 0 for no note or key-off.
+double note_frequency(std::uint8_t played);
+
 // 65536 - 65536 * div * frequency / rate, rounded and limited to 16 bits.
 std::uint16_t note_value(std::uint8_t note, std::uint16_t doubled_div, double rate);
 

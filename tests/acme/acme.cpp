@@ -11,17 +11,9 @@
 namespace acmetest {
 
 namespace fs = std::filesystem;
+using xmtest::shell_quoted;
 
 namespace {
-
-std::string shell_quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
 
 // acme's symbol list: one "\tname\t= $hex\t; comment" line per symbol.
 std::map<std::string, std::uint32_t> parse_symbols(const std::string& text) {

@@ -17,6 +17,11 @@ namespace varnel::kit {
 inline constexpr std::int8_t kHigh = 64;
 inline constexpr std::int8_t kLow = -64;
 
+// Every sample plays at full volume, its whole period looped forward, in
+// 8-bit frames (the XM sample type 1).
+inline constexpr std::uint8_t kSampleVolume = 64;
+inline constexpr std::uint8_t kSampleType = 1;
+
 // How a sample is tuned: each step of the waveform is held for a whole number
 // of frames, and the relative note and finetune (in 1/128 semitone) make the
 // tracker play the frames at that many times the cartridge's step rate.
@@ -32,9 +37,6 @@ struct KitInstrument {
     Tuning tuning;
     std::vector<std::int8_t> sample;  // one period, looped whole
 };
-
-// A note as trackers write it: "C-4" for note 49, "G#7" for note 93.
-std::string note_name(std::uint8_t note);
 
 // The tuning of waveform 0 to 6.
 Tuning tuning(std::size_t waveform);

@@ -1,4 +1,4 @@
-#include "tia_kit.h"
+#include "musicdata/tia_kit.h"
 
 #include <cmath>
 #include <limits>
@@ -6,6 +6,7 @@
 
 #include "musicdata/note_div.h"
 #include "musicdata/waveforms.h"
+#include "text.h"
 
 namespace varnel::kit {
 
@@ -30,10 +31,6 @@ constexpr long kHighestMovedNote = 108;
 // at B-9.
 constexpr long kHighestRelativeNote = 71;
 
-// The cartridge's frequency of a played note: the note tables' B-7 and
-// semitone ratio.
-double note_frequency(std::uint8_t played) { return 3951.065 * std::pow(1.059463094359, played - 96.0); }
-
 // Steps a second of the waveform when the cartridge plays C-4 on it.
 double c4_step_rate(std::size_t waveform) {
     const auto instrument = static_cast<std::uint8_t>(waveform + 1);
@@ -48,12 +45,6 @@ std::vector<std::int8_t> stepped(const std::vector<std::uint8_t>& bits, unsigned
 }
 
 }  // namespace
-
-std::string note_name(std::uint8_t note) {
-    static constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-    const int index = note - 1;
-    return kNames[index % 12] + std::to_string(index / 12);
-}
 
 // Of the numbers of frames per step that the note range allows, the one
 // whose pitch lies nearest the grid; more frames keep the edges sharper
