@@ -1,5 +1,6 @@
-# Checks the committed demo song: it is exactly what make_demo writes, and it
-# converts cleanly, fitting the budget, with every waveform in use.
+# Checks the committed demo song: it is exactly what make_demo writes, it
+# converts cleanly, fitting the budget, with every waveform in use, and the
+# cartridge plays it as the tracker does.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
@@ -27,4 +28,10 @@ foreach(symbol SQUARE POLY9 POLY4 R1813 POLY5 POLY5_4 R1813_POLY4)
 endforeach()
 if(NOT definitions STREQUAL expected)
   message(FATAL_ERROR "the demo song should use all seven waveforms; def.h is:\n${definitions}")
+endif()
+
+execute_process(COMMAND "${VARNEL}" --check "${DEMO_SONG}" WORKING_DIRECTORY "${WORK_DIR}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\nThe cartridge plays this song as the tracker does.\n$")
+  message(FATAL_ERROR "the cartridge plays the demo song differently from the tracker (status ${status}):\n${out}${err}")
 endif()

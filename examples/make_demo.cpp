@@ -126,8 +126,10 @@ std::vector<Pattern> score() {
     patterns.push_back(groove);
 
     // 2: swell. One long square note that grows and fades row by row
-    // over a pulsing bass.
+    // over a pulsing bass, back at the song's speed, which the tracker
+    // would otherwise carry over from the groove.
     Pattern swell{32, {}};
+    swell.speed(0, 0, 6);
     swell.note(0, 0, E5, SQUARE, vol(4));
     for (int row = 1; row < 32; ++row) {
         const int level = row < 16 ? 4 + row * 4 : 64 - (row - 15) * 3;

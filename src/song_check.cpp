@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "differences/differences.h"
 #include "musicdata/copied_patterns.h"
 #include "musicdata/used_patterns.h"
 #include "text.h"
@@ -133,6 +134,24 @@ std::string copies_line(const CopiedPatterns& group) {
            (one ? " in its place" : " in their place") + " saves " + dec(group.bytes_saved) + " bytes.";
 }
 
+// "Where the cartridge plays differently from the tracker", a line for each
+// kind of difference and the total.
+void print_differences(const xm::XModule& module, std::FILE* out) {
+    std::fputs("Where the cartridge plays differently from the tracker:\n", out);
+    const std::vector<Difference> differences = tracker_differences(module);
+    if (differences.empty()) {
+        std::fputs("The cartridge plays this song as the tracker does.\n", out);
+        return;
+    }
+    std::size_t places = 0;
+    for (const Difference& difference : differences) {
+        std::fprintf(out, "%s\n", difference.line.c_str());
+        places += difference.places;
+    }
+    std::fprintf(out, "In all: %zu %s, %zu %s of difference.\n", places, places == 1 ? "place" : "places",
+                 differences.size(), differences.size() == 1 ? "kind" : "kinds");
+}
+
 // The check's outputs: the steps' text only counts.
 class Nowhere : public Outputs {
 public:
@@ -146,7 +165,8 @@ public:
 
 // The steps run to the end, every problem mended as little as possible, and
 // the problems found by the size report are listed with the others before it.
-// Patterns that encode alike follow the table of patterns.
+// Patterns that encode alike follow the table of patterns, and where the
+// cartridge plays differently from the tracker follows the report.
 Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     const auto module = load_module(input);
     if (!module) return module.error();
@@ -170,6 +190,8 @@ Result<RunEnd> check_song(const std::string& input, std::FILE* out) {
     }
     std::fputc('\n', out);
     std::fputs(report.c_str(), out);
+    std::fputc('\n', out);
+    print_differences(module.value(), out);
 
     if (std::any_of(found.begin(), found.end(), stops_conversion)) return RunEnd::cannot_convert;
     return conversion.fits ? RunEnd::fits : RunEnd::too_large;

@@ -247,6 +247,7 @@ TEST(Parse, HeaderQueriesReadTheLowBytes) {
     m.channels = 0x0102;
     m.tempo = 0x0203;
     m.bpm = 0x0105;
+    m.restart = 0x0102;  // a 16-bit position, read whole
     m.pattern_count = 0x0100;
     m.instruments = {instrument({})};
     m.instrument_count = 0x0101;
@@ -258,6 +259,7 @@ TEST(Parse, HeaderQueriesReadTheLowBytes) {
     EXPECT_EQ(module.instrument_count(), 1);
     EXPECT_EQ(module.default_tempo(), 3);
     EXPECT_EQ(module.default_bpm(), 5);
+    EXPECT_EQ(module.restart_position(), 0x0102);
     EXPECT_TRUE(module.patterns.empty());
     EXPECT_EQ(module.instruments.size(), 1u);
 }
@@ -428,6 +430,24 @@ TEST(Parse, InstrumentWithSamplesKeepsHeadersAndData) {
     EXPECT_EQ(second.header.size(), 40u);
     ASSERT_EQ(second.samples.size(), 1u);
     EXPECT_EQ(second.samples[0].data, Bytes{0x55});
+}
+
+TEST(Parse, SampleSettingsComeFromTheSampleHeader) {
+    Module m = without_blocks();
+    m.instruments = {instrument({Bytes(12, 1)}, 263)};
+    Bytes bytes = write_xm(m);
+    const std::size_t header = kFirstBlock + 263;
+    put32(bytes, header + 4, 2);   // loop start
+    put32(bytes, header + 8, 10);  // loop length
+    bytes[header + 12] = 48;       // volume
+    bytes[header + 13] = 0xF0;     // finetune -16
+    bytes[header + 14] = 0x12;     // ping-pong loop, 16-bit frames
+    bytes[header + 15] = 0x20;     // panning
+    bytes[header + 16] = 0xF4;     // relative note -12
+    const XModule module = parse_module(bytes);
+    ASSERT_EQ(module.instruments.size(), 1u);
+    ASSERT_EQ(module.instruments[0].samples.size(), 1u);
+    EXPECT_EQ(module.instruments[0].samples[0].settings(), (xm::XMSampleSettings{2, 10, 48, -16, 0x12, -12}));
 }
 
 TEST(Parse, InstrumentWithoutSamplesIsSBytesLongAtLeast29) {

@@ -106,4 +106,9 @@ RunOutput convert(const TempDir& dir, const Module& module) {
     return run_varnel(dir, {});
 }
 
+RunOutput check(const TempDir& dir, const Module& module) {
+    dir.write("music.xm", write_xm(module));
+    return run_varnel(dir, {"--check"});
+}
+
 }  // namespace xmtest

@@ -57,4 +57,7 @@ std::optional<std::filesystem::path> find_program(const std::string& name);
 // Writes the module as "music.xm" into `dir` and converts it.
 RunOutput convert(const TempDir& dir, const Module& module);
 
+// Writes the module as "music.xm" into `dir` and checks it (`varnel --check`).
+RunOutput check(const TempDir& dir, const Module& module);
+
 }  // namespace xmtest

@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-RunOutput check(const TempDir& dir, const Module& m) {
-    dir.write("music.xm", write_xm(m));
-    return run_varnel(dir, {"--check"});
-}
-
 // The files in the directory besides the song.
 std::vector<std::string> written_files(const TempDir& dir) {
     std::vector<std::string> names;
@@ -31,9 +26,13 @@ std::string problems_of(const std::string& out) {
     return out.substr(kBanner.size(), out.find("\n\n") + 1 - kBanner.size());
 }
 
-std::string from(const std::string& out, const std::string& start) {
-    const auto at = out.find(start);
-    return at == std::string::npos ? std::string() : out.substr(at);
+// The size report, which ends the conversion's output, and the problems
+// and table before it, which end with the check's.
+std::string report_of(const std::string& out) {
+    const auto at = out.find("player:");
+    if (at == std::string::npos) return "";
+    const auto end = out.find("\nWhere the cartridge plays differently", at);
+    return end == std::string::npos ? out.substr(at) : out.substr(at, end - at);
 }
 
 // The bytes on the table's totals line.
@@ -116,7 +115,21 @@ TEST(Check, ListsEveryProblemThenThePatternsAndTheReport) {
                   "\n" +
                   // Waveforms SQUARE and POLY9; the rest and four pitches.
                   report_lines(292, 6 + 6 + 3, 4 + 67, 10) +
-                  "Success, player+data written from 0xf000 to 0xf2a6, 3414 bytes free.\n");
+                  "Success, player+data written from 0xf000 to 0xf2a6, 3414 bytes free.\n"
+                  "\n"
+                  "Where the cartridge plays differently from the tracker:\n"
+                  "Events outside 1 to 63 ticks (speed 0, or a default speed above 63) can't be played by the "
+                  "cartridge: varnel doesn't convert the song (1 place: order 0x2, pattern 0x2, row 0x0).\n"
+                  "Speed F00 set in pattern 0x2 is not carried into pattern 0x5: the cartridge starts that pattern "
+                  "at the song's speed, 6 (1 place: order 0x4, pattern 0x5).\n"
+                  "A note sounding at the end of pattern 0x1 is not carried into pattern 0x2: the tracker holds "
+                  "C#4, the cartridge is silent until the channel's next note (4 places, the first at order 0x2, "
+                  "pattern 0x2, channel 1).\n"
+                  "Speed 0 (F00) is not played by the cartridge (1 place: order 0x2, pattern 0x2, row 0x0, channel "
+                  "3).\n"
+                  "Instrument 1 has no sample: the tracker plays its notes silent, the cartridge as SQUARE.\n"
+                  "Instrument 2 has no sample: the tracker plays its notes silent, the cartridge as POLY9.\n"
+                  "In all: 9 places, 6 kinds of difference.\n");
     EXPECT_EQ(written_files(dir), std::vector<std::string>{});
 }
 
@@ -218,7 +231,7 @@ TEST(Check, CountsAsTheConversionCounts) {
         const RunOutput run = check(checked, c.song);
         EXPECT_EQ(run.status, conversion.status);
         EXPECT_EQ(run.err, conversion.err);
-        EXPECT_EQ(from(run.out, "player:"), from(conversion.out, "player:"));
+        EXPECT_EQ(report_of(run.out), report_of(conversion.out));
         EXPECT_EQ(table_bytes(run.out), figure(conversion.out, "patterns:"));
         // A warning for each out-of-range note, on the same channel of the same pattern.
         std::size_t warned = 0;

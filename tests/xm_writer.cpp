@@ -66,6 +66,7 @@ Bytes write_xm(const Module& m) {
         if (at + 1 < out.size()) put16(out, at, v);
     };
     header_field(64, m.song_length.value_or(static_cast<std::uint16_t>(m.order.size())));
+    header_field(66, m.restart);
     header_field(68, m.channels);
     header_field(70, m.pattern_count.value_or(static_cast<std::uint16_t>(m.patterns.size())));
     header_field(72, m.instrument_count.value_or(static_cast<std::uint16_t>(m.instruments.size())));
@@ -85,6 +86,10 @@ Bytes write_xm(const Module& m) {
         out.insert(out.end(), cells.begin(), cells.end());
     }
     for (const Instrument& ins : m.instruments) {
+        if (ins.block) {
+            out.insert(out.end(), ins.block->begin(), ins.block->end());
+            continue;
+        }
         const std::size_t start = out.size();
         const std::uint32_t size = ins.size.value_or(ins.samples.empty() ? 29 : 263);
         out.resize(start + std::max<std::uint32_t>(size, 29), 0);

@@ -23,7 +23,10 @@ struct Cell {
 inline Cell note(std::uint8_t n, Byte instrument = std::nullopt, Byte volume = std::nullopt) {
     return Cell{n, instrument, volume, std::nullopt, std::nullopt};
 }
-inline Cell tempo(std::uint8_t ticks) { return Cell{std::nullopt, std::nullopt, std::nullopt, 0x0F, ticks}; }
+inline Cell effect(std::uint8_t number, std::uint8_t parameter) {
+    return Cell{std::nullopt, std::nullopt, std::nullopt, number, parameter};
+}
+inline Cell tempo(std::uint8_t ticks) { return effect(0x0F, ticks); }
 
 struct Pattern {
     std::uint16_t rows = 64;
@@ -44,6 +47,7 @@ struct Sample {
 };
 
 struct Instrument {
+    std::optional<Bytes> block;  // the whole block as it stands; replaces the fields below
     std::vector<Sample> samples;
     std::optional<std::uint32_t> size;          // default: 263 with samples, 29 without
     std::optional<std::uint16_t> sample_count;  // default: samples.size()
@@ -56,6 +60,7 @@ struct Module {
     std::uint16_t channels = 2;
     std::uint16_t tempo = 6;
     std::uint16_t bpm = 125;
+    std::uint16_t restart = 0;  // restart position
     std::vector<std::uint8_t> order{0};
     std::optional<std::uint16_t> song_length;   // default: order.size()
     std::vector<Pattern> patterns{Pattern{}};

@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxPitches = 256;
 inline constexpr unsigned kMinTicks = 1;
 inline constexpr unsigned kMaxTicks = 63;
 
+// The BPM that the player can play a song at. "def.h" holds one byte of the
+// song's BPM, so only 0 lies outside.
+inline constexpr unsigned kMinBpm = 1;
+inline constexpr unsigned kMaxBpm = 255;
+
 // Rows are numbered by a byte, so a pattern's row count is taken modulo 256:
 // one of 256 rows has none.
 inline constexpr std::size_t kMaxPatternRows = 255;

@@ -109,13 +109,24 @@ TEST(KitFiles, TrackersPlayEveryNoteOfTheRangeAtTheCartridgesPitch) {
     }
 }
 
+// A song started from the template begins with nothing that the cartridge
+// plays differently from the tracker: restart position 0, two channels, no
+// effects.
 TEST(KitFiles, VarnelConvertsTheTemplateCleanly) {
     const xmtest::TempDir dir;
-    const xmtest::RunOutput run = xmtest::run_varnel(dir, {(kit_dir() / "tia-kit.xm").string()});
+    const std::string song = (kit_dir() / "tia-kit.xm").string();
+    const xmtest::RunOutput run = xmtest::run_varnel(dir, {song});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find("Replaced"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nSuccess, "), std::string::npos) << run.out;
+
+    const xmtest::RunOutput check = xmtest::run_varnel(dir, {"--check", song});
+    EXPECT_EQ(check.status, 0);
+    const std::string alike =
+        "\n\nWhere the cartridge plays differently from the tracker:\n"
+        "The cartridge plays this song as the tracker does.\n";
+    EXPECT_TRUE(check.out.ends_with(alike)) << check.out;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ inline constexpr std::string_view kId = "Extended Module: ";
 inline constexpr std::size_t kVersion = 58;     // 0x04, 0x01
 inline constexpr std::size_t kHeaderSize = 60;  // 32 bits, counting from here
 inline constexpr std::size_t kSongLength = 64;  // 16 bits
+inline constexpr std::size_t kRestart = 66;     // 16 bits: where the song goes on after its end
 // The counts and defaults are 16-bit fields, of which only the low byte counts.
 inline constexpr std::size_t kChannels = 68;
 inline constexpr std::size_t kPatterns = 70;
@@ -35,7 +36,14 @@ inline constexpr std::size_t kInstrumentSize = 0;  // 32 bits
 inline constexpr std::size_t kSampleCount = 27;    // 16 bits; the low byte counts
 inline constexpr std::size_t kInstrumentFixedBytes = 29;
 inline constexpr std::size_t kSampleHeaderBytes = 40;
-inline constexpr std::size_t kSampleLength = 0;  // 32 bits, in the sample header
+// The sample header's fields.
+inline constexpr std::size_t kSampleLength = 0;      // 32 bits
+inline constexpr std::size_t kSampleLoopStart = 4;   // 32 bits
+inline constexpr std::size_t kSampleLoopLength = 8;  // 32 bits
+inline constexpr std::size_t kSampleVolume = 12;
+inline constexpr std::size_t kSampleFinetune = 13;  // signed
+inline constexpr std::size_t kSampleType = 14;
+inline constexpr std::size_t kSampleRelativeNote = 16;  // signed
 
 // A cell whose first byte has bit 7 set is packed: bits 0 to 4 say which of
 // note, instrument, volume, effect and effect parameter follow, a byte each

@@ -38,5 +38,18 @@ std::uint8_t XModule::pattern_count() const { return byte_at(header, kPatterns);
 std::uint8_t XModule::instrument_count() const { return byte_at(header, kInstruments); }
 std::uint8_t XModule::default_tempo() const { return byte_at(header, kTempo); }
 std::uint8_t XModule::default_bpm() const { return byte_at(header, kBpm); }
+std::uint16_t XModule::restart_position() const {
+    return ByteReader(header.begin(), header.size()).u16(kRestart).value();
+}
+
+XMSampleSettings XMSample::settings() const {
+    const ByteReader bytes(header.begin(), header.size());
+    return XMSampleSettings{bytes.u32(kSampleLoopStart).value(),
+                            bytes.u32(kSampleLoopLength).value(),
+                            bytes.u8(kSampleVolume).value(),
+                            static_cast<std::int8_t>(bytes.u8(kSampleFinetune).value()),
+                            bytes.u8(kSampleType).value(),
+                            static_cast<std::int8_t>(bytes.u8(kSampleRelativeNote).value())};
+}
 
 }  // namespace xm

@@ -158,9 +158,24 @@ private:
     std::vector<std::optional<std::uint8_t>> row_tempos_;
 };
 
+// How a sample plays, as its header says: the loop, the volume, the tuning
+// and the type (loop kind in bits 0 and 1; bit 4 set for 16-bit frames).
+struct XMSampleSettings {
+    std::uint32_t loop_start = 0;
+    std::uint32_t loop_length = 0;
+    std::uint8_t volume = 0;
+    std::int8_t finetune = 0;
+    std::uint8_t type = 0;
+    std::int8_t relative_note = 0;
+
+    bool operator==(const XMSampleSettings&) const = default;
+};
+
 struct XMSample {
     ByteSpan header;
-    ByteSpan data;
+    ByteSpan data;  // each frame stored as its difference from the one before
+
+    XMSampleSettings settings() const;
 };
 
 struct XMInstrument {
@@ -193,6 +208,8 @@ public:
     std::uint8_t instrument_count() const;
     std::uint8_t default_tempo() const;
     std::uint8_t default_bpm() const;
+    // The order-list entry at which a tracker goes on after the song's end.
+    std::uint16_t restart_position() const;
 };
 
 // A short lower-case description of a failed system call's errno value, such
