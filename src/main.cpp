@@ -1,14 +1,13 @@
 // varnel: converts an XM module into music data for a two-channel Atari 2600
 // sound player.
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "driver.h"
 #include "song_check.h"
+#include "standard_output.h"
 #include "utf8.h"
-#include "xmreader/xmreader.h"
 
 namespace {
 
@@ -68,24 +67,13 @@ varnel::Result<int> run(int argc, char** argv) {
     return exit_status(check ? varnel::check_song(input, stdout) : varnel::convert(input));
 }
 
-// Output that never reached standard output (a full disk, a closed pipe) is
-// a failure like any other, whatever the run found before.
-varnel::Status flush_standard_output() {
-    errno = 0;
-    const bool lost_before = std::ferror(stdout) != 0;
-    if (std::fflush(stdout) == 0 && !lost_before) return {};
-    if (errno == 0) return varnel::Fatal{"Couldn't write standard output."};
-    const std::string reason = xm::error_reason(errno);  // before anything else can change errno
-    return varnel::Fatal{"Couldn't write standard output: " + reason};
-}
-
 }  // namespace
 
 // Standard output is complete before an error goes to standard error, so
 // that both read in order where they meet.
 int main(int argc, char** argv) {
     const varnel::Result<int> ended = run(argc, argv);
-    const varnel::Status stored = flush_standard_output();
+    const varnel::Status stored = varnel::flush_standard_output();
     int status = ended ? ended.value() : report(ended.error());
     if (!stored) status = report(stored.error());
     return status;

@@ -14,8 +14,9 @@ namespace varnel {
 // rather than emptied when it opens: ext4 flushes a file that was emptied and
 // rewritten as soon as it closes, and that doubled the time of a run in a
 // folder that holds the files of an earlier one.
-Result<OutputFile> OutputFile::create(const std::string& name) {
-    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+Result<OutputFile> OutputFile::create(const std::string& name, const std::filesystem::path& folder) {
+    const std::string path = folder.empty() ? name : (folder / name).string();
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     std::FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
     if (file == nullptr) {
         const std::string reason = xm::error_reason(errno);  // before anything else can change errno

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,10 @@ namespace varnel {
 
 class OutputFile {
 public:
-    // Creates the file, or opens it to be written over if it exists; closed
-    // or dropped, it holds exactly what was written.
-    static Result<OutputFile> create(const std::string& name);
+    // Creates the file `name` in `folder` (empty: the current directory), or
+    // opens it to be written over if it exists; closed or dropped, it holds
+    // exactly what was written. Messages name the file by `name` alone.
+    static Result<OutputFile> create(const std::string& name, const std::filesystem::path& folder = {});
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
