@@ -23,29 +23,37 @@ double bessel_i0(double x) {
 // the input's Nyquist frequency: each input sample's share of an output.
 double kernel_at(double t, double reach) {
     if (std::fabs(t) >= reach) return 0;
+    static const double kWindowScale = 1 / bessel_i0(kKaiserBeta);
     const double sinc = t == 0 ? 1 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
     const double r = t / reach;
-    return sinc * bessel_i0(kKaiserBeta * std::sqrt(1 - r * r)) / bessel_i0(kKaiserBeta);
+    return sinc * bessel_i0(kKaiserBeta * std::sqrt(1 - r * r)) * kWindowScale;
 }
 
 }  // namespace
 
-Resampler::Resampler(std::uint64_t in_numerator, std::uint64_t in_denominator, std::uint64_t out_rate)
-    : kernel_((kPhases + 1) * kTaps), step_numerator_(in_numerator), step_denominator_(in_denominator * out_rate),
-      input_(kReach, 0.0f) {
+const std::vector<float>& Resampler::kernel() {
     // Row p serves an output at p / kPhases of the way from input sample i
     // to i + 1: tap t weighs input sample i - kReach + 1 + t. Each row sums
     // to 1, so that a steady level comes out as it went in.
-    for (std::size_t p = 0; p <= kPhases; ++p) {
-        float* row = &kernel_[p * kTaps];
-        double sum = 0;
-        for (std::size_t t = 0; t < kTaps; ++t) {
-            const double offset = static_cast<double>(p) / kPhases + kReach - 1 - static_cast<double>(t);
-            sum += row[t] = static_cast<float>(kernel_at(offset, kReach));
+    static const std::vector<float> table = [] {
+        std::vector<float> rows((kPhases + 1) * kTaps);
+        for (std::size_t p = 0; p <= kPhases; ++p) {
+            float* row = &rows[p * kTaps];
+            double sum = 0;
+            for (std::size_t t = 0; t < kTaps; ++t) {
+                const double offset = static_cast<double>(p) / kPhases + kReach - 1 - static_cast<double>(t);
+                sum += row[t] = static_cast<float>(kernel_at(offset, kReach));
+            }
+            for (std::size_t t = 0; t < kTaps; ++t) row[t] = static_cast<float>(row[t] / sum);
         }
-        for (std::size_t t = 0; t < kTaps; ++t) row[t] = static_cast<float>(row[t] / sum);
-    }
+        return rows;
+    }();
+    return table;
 }
+
+Resampler::Resampler(std::uint64_t in_numerator, std::uint64_t in_denominator, std::uint64_t out_rate)
+    : kernel_(kernel()), step_numerator_(in_numerator), step_denominator_(in_denominator * out_rate),
+      input_(kReach, 0.0f) {}
 
 std::size_t Resampler::phase() const {
     const std::uint64_t within = position_ % step_denominator_;

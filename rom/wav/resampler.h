@@ -26,7 +26,7 @@ public:
     void push(std::span<const float> in, std::vector<float>& out);
 
 private:
-    static constexpr std::uint64_t kPhases = 1024;  // kernel positions between two input samples
+    static constexpr std::uint64_t kPhases = 4096;  // kernel positions between two input samples
     static constexpr std::size_t kTaps = 2 * kReach;
 
     // Output sample next_'s place in the input: a whole sample and the
@@ -34,7 +34,10 @@ private:
     std::int64_t whole() const { return static_cast<std::int64_t>(position_ / step_denominator_); }
     std::size_t phase() const;
 
-    std::vector<float> kernel_;  // kPhases + 1 rows of kTaps
+    // The kernel at kPhases + 1 positions, a row of kTaps each.
+    static const std::vector<float>& kernel();
+
+    const std::vector<float>& kernel_;
     std::uint64_t step_numerator_;
     std::uint64_t step_denominator_;
     std::uint64_t position_ = 0;  // output sample's time in input samples, times step_denominator_

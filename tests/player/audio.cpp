@@ -26,6 +26,35 @@ std::vector<std::size_t> onsets(const Sound& sound, float threshold, std::size_t
     return found;
 }
 
+std::vector<std::size_t> edge_onsets(const Sound& sound, float step, std::size_t gap) {
+    std::vector<std::size_t> found;
+    std::size_t still = gap;  // the sound starts in silence
+    for (std::size_t i = 1; i < sound.size(); ++i) {
+        if (std::fabs(sound[i] - sound[i - 1]) < step) {
+            ++still;
+            continue;
+        }
+        if (still >= gap) found.push_back(i);
+        still = 0;
+    }
+    return found;
+}
+
+double swing(const Sound& sound, std::size_t from, std::size_t count) {
+    const std::size_t end = std::min(sound.size(), from + count);
+    if (end <= from) return 0.0;
+    std::vector<float> sorted(sound.begin() + static_cast<std::ptrdiff_t>(from),
+                              sound.begin() + static_cast<std::ptrdiff_t>(end));
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t part = std::max<std::size_t>(1, sorted.size() * 3 / 10);
+    double low = 0, high = 0;
+    for (std::size_t i = 0; i < part; ++i) {
+        low += sorted[i];
+        high += sorted[sorted.size() - 1 - i];
+    }
+    return (high - low) / double(part);
+}
+
 namespace {
 
 // Normalized correlation of the window with itself `lag` samples later.
@@ -41,11 +70,15 @@ double correlation(const Sound& s, std::size_t from, std::size_t count, std::siz
 
 }  // namespace
 
-std::optional<double> pitch(const Sound& sound, std::size_t from, std::size_t count, double expected, double rate) {
+std::optional<double> pitch(const Sound& sound, std::size_t from, std::size_t count, double expected, double rate,
+                            double lag_seconds) {
     const double period = rate / expected;
-    const double periods = std::max(1.0, std::round(0.025 * expected));  // about 25 ms of lag
-    const auto low = static_cast<std::size_t>(periods * period * 0.97);
-    const auto high = static_cast<std::size_t>(periods * period * 1.03) + 1;
+    const double periods = std::max(1.0, std::round(lag_seconds * expected));
+    // Within 3 %, or less where 3 % of the lag would reach a neighbouring
+    // whole number of periods.
+    const double within = std::min(0.03, 0.4 / periods);
+    const auto low = static_cast<std::size_t>(periods * period * (1 - within));
+    const auto high = static_cast<std::size_t>(periods * period * (1 + within)) + 1;
     std::size_t best = low;
     double best_c = -2;
     for (std::size_t lag = low; lag <= high; ++lag) {

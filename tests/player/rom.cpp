@@ -22,16 +22,36 @@ xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<s
     return xmtest::run_program(dir, VARNEL_ROM, args, environment);
 }
 
-fs::path build_image(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard) {
+namespace {
+
+// Makes `out` from the module as "song.xm" with varnel-rom and the options;
+// false (and a test failure) when that fails.
+bool make(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard, std::vector<std::string> args,
+          const std::string& out) {
     dir.write("song.xm", xmtest::write_xm(module));
-    std::vector<std::string> args{"song.xm"};
     if (standard == Standard::pal) args.insert(args.begin(), "--pal");
+    args.insert(args.end(), {"song.xm", out});
     const xmtest::RunOutput run = run_varnel_rom(dir, args);
-    if (run.status != 0 || !dir.exists("song.bin")) {
-        ADD_FAILURE() << "varnel-rom failed (status " << run.status << "):\n" << run.out << run.err;
-        return {};
-    }
+    if (run.status == 0 && dir.exists(out)) return true;
+    ADD_FAILURE() << "varnel-rom failed (status " << run.status << "):\n" << run.out << run.err;
+    return false;
+}
+
+}  // namespace
+
+fs::path build_image(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard) {
+    if (!make(dir, module, standard, {}, "song.bin")) return {};
     return dir / "song.bin";
+}
+
+std::optional<Wav> render_wav(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard,
+                              const std::vector<std::string>& options) {
+    std::vector<std::string> args{"--wav"};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!make(dir, module, standard, args, "song.wav")) return std::nullopt;
+    auto wav = parse_wav(dir.read("song.wav"));
+    if (!wav) ADD_FAILURE() << "song.wav is no WAV file of 16-bit PCM";
+    return wav;
 }
 
 unsigned note_value(unsigned note, unsigned doubled_div, double rate) {

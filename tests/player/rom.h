@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run_varnel.h"
+#include "wav.h"
 #include "xm_writer.h"
 
 namespace playertest {
@@ -20,6 +21,12 @@ xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<s
 // Writes the module as "song.xm" into `dir` and makes "song.bin" from it;
 // records a test failure and gives an empty path when that fails.
 std::filesystem::path build_image(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard);
+
+// Writes the module as "song.xm" into `dir` and renders it with
+// `varnel-rom --wav` and the options; records a test failure and gives
+// nothing when that fails.
+std::optional<Wav> render_wav(const xmtest::TempDir& dir, const xmtest::Module& module, Standard standard,
+                              const std::vector<std::string>& options = {});
 
 // Sample rate constants of the note tables, and the note value of a note
 // number on a waveform of the given doubled divider, as varnel computes them.
