@@ -20,9 +20,8 @@ constexpr std::uint64_t kColourClocksPerAudioClock = 3 * kCyclesPerAudioClock;
 
 // Channel `side` alone (0 or 1), by level pair.
 std::array<float, 256> side_levels(unsigned side) {
-    const std::array<float, 16> volume = channel_levels();
     std::array<float, 256> levels{};
-    for (unsigned pair = 0; pair < levels.size(); ++pair) levels[pair] = volume[(pair >> (4 * side)) & 15];
+    for (unsigned pair = 0; pair < levels.size(); ++pair) levels[pair] = kChannelLevel[(pair >> (4 * side)) & 15];
     return levels;
 }
 

@@ -8,10 +8,4 @@ std::array<float, 256> mixed_levels() {
     return levels;
 }
 
-std::array<float, 16> channel_levels() {
-    std::array<float, 16> levels{};
-    for (unsigned volume = 0; volume < levels.size(); ++volume) levels[volume] = kMixedLevel[volume] / kMixedLevel[15];
-    return levels;
-}
-
 }  // namespace varnel::rom

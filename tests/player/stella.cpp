@@ -35,12 +35,12 @@ xmtest::RunOutput run_stella(const xmtest::TempDir& dir, const fs::path& image, 
 
 bool stella_available() { return xmtest::find_program("stella") && xmtest::find_program("xvfb-run"); }
 
-Recording record(const fs::path& image, double seconds) {
+Recording record(const fs::path& image, double seconds, bool stereo) {
     const xmtest::TempDir dir;
     const xmtest::RunOutput run =
         run_stella(dir, image, seconds,
                    {"-video", "software", "-vsync", "0", "-tia.zoom", "1", "-tv.filter", "0", "-uimessages", "0",
-                    "-audio.enabled", "1", "-audio.sample_rate", "44100", "-audio.stereo", "1"},
+                    "-audio.enabled", "1", "-audio.sample_rate", "44100", "-audio.stereo", stereo ? "1" : "0"},
                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw");
     Recording recording;
     recording.log = run.out + run.err;

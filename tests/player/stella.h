@@ -19,8 +19,10 @@ struct Recording {
     std::string log;  // what stella printed, for failure messages
 };
 
-// Runs the image for about `seconds` of real time and records its sound.
-Recording record(const std::filesystem::path& image, double seconds);
+// Runs the image for about `seconds` of real time and records its sound;
+// not `stereo`: both channels mixed, as the console mixes them, on both
+// sides.
+Recording record(const std::filesystem::path& image, double seconds, bool stereo = true);
 
 // One write to a TIA register: where the beam was, by Stella's count of
 // frames, lines and CPU cycles (a frame's lines count from the end of
