@@ -18,7 +18,8 @@ run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 set(kit share/varnel/kit)
 foreach(file bin/varnel bin/varnel-rom share/varnel/player/player.asm share/varnel/player/cart.asm share/varnel/player/clocks.asm
              ${kit}/tia-kit.xm ${kit}/SQUARE.xi ${kit}/POLY9.xi ${kit}/POLY4.xi ${kit}/R1813.xi ${kit}/POLY5.xi
-             ${kit}/POLY5_4.xi ${kit}/R1813_POLY4.xi share/man/man1/varnel.1 include/xmreader/xmreader.h)
+             ${kit}/POLY5_4.xi ${kit}/R1813_POLY4.xi share/man/man1/varnel.1 share/man/man1/varnel-rom.1
+             include/xmreader/xmreader.h)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "${file} is not installed")
   endif()
@@ -46,10 +47,12 @@ endif()
 
 find_program(GROFF groff)
 if(GROFF)
-  run(${GROFF} -t -man -ww -z "${prefix}/share/man/man1/varnel.1")
-  if(NOT err STREQUAL "")
-    message(FATAL_ERROR "the man page has faults:\n${err}")
-  endif()
+  foreach(page varnel varnel-rom)
+    run(${GROFF} -t -man -ww -z "${prefix}/share/man/man1/${page}.1")
+    if(NOT err STREQUAL "")
+      message(FATAL_ERROR "the man page ${page}.1 has faults:\n${err}")
+    endif()
+  endforeach()
 endif()
 
 run(${CMAKE_COMMAND} -S "${CONSUMER}" -B "${WORK_DIR}/consumer" -G "${GENERATOR}"
