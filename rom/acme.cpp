@@ -20,16 +20,8 @@ std::string read_file(const fs::path& path) {
 
 // The command as a shell would take it, for --verbose.
 std::string command_text(const fs::path& program, const std::vector<std::string>& args) {
-    std::string text = program.string();
-    for (const std::string& arg : args) {
-        if (arg.find_first_of(" \t'\"\\$`*?[]{}()<>|&;#~!") == std::string::npos) {
-            text += " " + arg;
-            continue;
-        }
-        text += " '";
-        for (const char c : arg) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        text += "'";
-    }
+    std::string text = shell_word(program.string());
+    for (const std::string& arg : args) text += " " + shell_word(arg);
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "pending_file.h"
 #include "player_sources.h"
+#include "process.h"
 #include "song_budget.h"
 #include "temp_folder.h"
 #include "wav_task.h"
@@ -21,17 +22,6 @@ namespace {
 
 using namespace varnel::rom;
 namespace fs = std::filesystem;
-
-// The name as a shell takes it back: quoted when it needs to be.
-std::string shell_word(const std::string& name) {
-    if (!name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,:=@%") ==
-                             std::string::npos) {
-        return name;
-    }
-    std::string quoted = "'";
-    for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // OUT must not be the song itself, whatever name it goes by.
 Status check_out(const Request& request) {

@@ -54,6 +54,15 @@ std::string read_all(int descriptor) {
 
 }  // namespace
 
+std::string shell_word(const std::string& word) {
+    static constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+,:=@%";
+    if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::optional<fs::path> find_on_path(const std::string& name) {
     const std::string path = search_path();
     std::string_view rest = path;

@@ -15,6 +15,10 @@ namespace varnel::rom {
 // folders when PATH isn't set), if there is one.
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
+// The word as a shell takes it back: quoted when it needs to be. For
+// messages that show a command; programs are never run through a shell.
+std::string shell_word(const std::string& word);
+
 struct Finished {
     int status = -1;  // the exit status; -1 when a signal ended it
     std::string output;  // standard output and standard error, as they came

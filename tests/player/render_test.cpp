@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -79,11 +80,24 @@ std::vector<double> written_onsets(const std::vector<std::uint8_t>& image, Stand
     return onsets;
 }
 
+// Each song rendered in stereo at the TIA's rate, on either standard.
 class Render : public testing::TestWithParam<std::tuple<std::size_t, Standard>> {
 protected:
     void SetUp() override {
         if (!xmtest::find_program("acme")) GTEST_SKIP() << "acme is not installed";
+        wav = render_wav(dir, song.module, standard, {"--stereo", "--native-rate"});
+        ASSERT_TRUE(wav);
+        ASSERT_EQ(wav->channels.size(), 2u);
+        ASSERT_EQ(wav->rate, std::lround(rate));
+        length = static_cast<double>(wav->channels[0].size()) / rate;
     }
+
+    const RenderSong song = render_songs()[std::get<0>(GetParam())];
+    const Standard standard = std::get<1>(GetParam());
+    const double rate = tia_rate(standard);
+    const xmtest::TempDir dir;
+    std::optional<Wav> wav;
+    double length = 0;
 };
 
 // Every note of each channel starts on its tick, once the player's start is
@@ -93,16 +107,6 @@ protected:
 // "What the player does"); the render itself keeps the player's time to the
 // audio clock (HearsNotesStartWhereThePlayerWritesThem).
 TEST_P(Render, KeepsTheTrackersTimelineAndTheNoteTablesPitch) {
-    const auto& [index, standard] = GetParam();
-    const RenderSong song = render_songs()[index];
-    const xmtest::TempDir dir;
-    const auto wav = render_wav(dir, song.module, standard, {"--stereo", "--native-rate"});
-    ASSERT_TRUE(wav);
-    ASSERT_EQ(wav->channels.size(), 2u);
-    const double rate = tia_rate(standard);
-    ASSERT_EQ(wav->rate, std::lround(rate));
-    const double length = static_cast<double>(wav->channels[0].size()) / rate;
-
     const double on_time = 2.5 / song.module.bpm;
     Channel channels[2];
     std::vector<double> offsets;
@@ -148,15 +152,8 @@ TEST_P(Render, KeepsTheTrackersTimelineAndTheNoteTablesPitch) {
 // The render hears each note start where the player's first write of its
 // volume puts it, within an audio clock.
 TEST_P(Render, HearsNotesStartWhereThePlayerWritesThem) {
-    const auto& [index, standard] = GetParam();
-    const RenderSong song = render_songs()[index];
-    const xmtest::TempDir dir;
-    const auto wav = render_wav(dir, song.module, standard, {"--stereo", "--native-rate"});
-    ASSERT_TRUE(wav);
     ASSERT_FALSE(build_image(dir, song.module, standard).empty());
     const std::string image_bytes = dir.read("song.bin");
-    const double rate = tia_rate(standard);
-    const double length = static_cast<double>(wav->channels[0].size()) / rate;
     for (unsigned c = 0; c < 2; ++c) {
         SCOPED_TRACE("channel " + std::to_string(c + 1));
         std::vector<double> written =
