@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render.h"
 #include "utf8.h"
 
 namespace varnel::rom {

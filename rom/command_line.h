@@ -23,9 +23,6 @@ struct Request {
     std::string out;  // as named, or the default name in the current folder
 };
 
-// The longest sound --wav writes, in seconds: an hour.
-inline constexpr double kMaxSeconds = 3600;
-
 extern const char* const kUsage;
 
 // The request, or a failure with status 2 that shows the usage.

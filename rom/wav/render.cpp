@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "command_line.h"
 #include "console.h"
 #include "tia_levels.h"
 #include "wav_writer.h"

@@ -14,6 +14,9 @@
 
 namespace varnel::rom {
 
+// The longest sound a render makes, in seconds: an hour.
+inline constexpr double kMaxSeconds = 3600;
+
 struct RenderRequest {
     OutputFormat format;
     // The sound's length; without one, from the start through one pass of

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 const char* name_of(Standard standard) { return standard == Standard::pal ? "PAL" : "NTSC"; }
 
+void PrintTo(Standard standard, std::ostream* out) { *out << name_of(standard); }
+
 double rate_of(Standard standard) { return standard == Standard::pal ? kPalRate : kNtscRate; }
 
 xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<std::string>& args,

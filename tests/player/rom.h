@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "run_varnel.h"
@@ -13,6 +14,7 @@ namespace playertest {
 
 enum class Standard { ntsc, pal };
 const char* name_of(Standard standard);
+void PrintTo(Standard standard, std::ostream* out);
 
 // Runs varnel-rom in `dir` with the arguments.
 xmtest::RunOutput run_varnel_rom(const xmtest::TempDir& dir, const std::vector<std::string>& args,

@@ -277,6 +277,9 @@ struct StellaSong {
     std::size_t song;
     bool stereo;
 };
+void PrintTo(const StellaSong& s, std::ostream* out) {
+    *out << render_songs()[s.song].name << (s.stereo ? " in stereo" : " in mono");
+}
 
 class StellaRender : public testing::TestWithParam<std::tuple<StellaSong, Standard>> {
 protected:
