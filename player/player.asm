@@ -8,33 +8,29 @@
 ;
 ; How it plays
 ; - Samples. The note tables are made for one sample every 88.055 CPU
-;   cycles. Each sample a channel adds 65536 less its note value to a 16-bit
-;   sum; a sample on which the sum carries steps the channel's waveform one
-;   bit on, and the channel's level (AUDV; AUDC 0 holds the TIA's output at
-;   1) becomes its volume while the bit is 1, else 0. The highest note of
-;   any waveform steps on nearly every sample, on both channels at once:
-;   the player keeps time even then.
-; - Passes. The samples come two at a time, in a pass of 176 cycles: a
-;   sum's low byte takes both samples' share at once, its high byte one
-;   sample's at a time, and the bits of a waveform are read six or seven at
-;   a time. The RIOT timer, in 1-cycle mode, marks where each pass is due (a
-;   boundary); each pass re-arms it relative to the count it read, so the
-;   boundaries stay exactly where they belong when a pass starts late, and
-;   the passes after it catch up.
-; - Picture. A frame is a fixed number of passes whose periods add up to
-;   exactly 262 (NTSC) or 312 (PAL) lines; VSYNC goes on and, 3 lines
-;   later, off at two of its boundaries. The screen is black.
-; - Song. The passes come in slots of SLOT passes; between slots the tick
-;   clock advances by a slot's share of a tick. The work of starting an
-;   event (find the pattern, read the event, set up a channel's voice, its
-;   note) is done in parts, each only when the schedule has room for it:
-;   at a slot's start, as long as the passes after it can catch up; and in
-;   a pass's wait for its boundary, when the part ends before it. None is
-;   done near VSYNC. An event starts when the one before is set up, and its
-;   ticks count from when it was due, so the song keeps time; one that is
-;   over before the player reaches it is passed over.
-; Every timed path is counted, cycle by cycle (`+t`); the checks at the end
-; of the file hold the counts against the schedule.
+;   cycles; the player writes both channels' levels every 88 cycles, in
+;   slots that take the same cycles whatever the channels play. A frame is
+;   a whole number of slots and the cycles left over (PAL: and one slot
+;   more), so both standards keep within 2 cents of the tables' rate.
+; - Steps. A channel's waveform is a table of levels ($ff or 0, ANDed with
+;   its volume) that a pointer walks through. Slots come in pairs: the
+;   first adds twice the note's share (65536 less the note value) to a
+;   16-bit sum, and its carry moves the pointer a step on for the pair's
+;   second slot, the 17th bit a step more for the next pair's first. A
+;   channel at its top note steps on nearly every slot, and it costs what a
+;   silent channel costs.
+; - The song's work (ticks, events, patterns, a table's end) runs in what
+;   the slots leave over: one unit of at most UNIT_WORK cycles a pair, a
+;   coroutine that yields at the end of every unit. The assembler counts
+;   every unit and pads it to its slot, so the samples never move; from
+;   the units it counts how long an event takes to start, and holds that
+;   against 2 ms.
+; - Ticks. A tick falls due when the frame count and the pairs in the frame
+;   reach the tick's place, which moves on by the tempo's share of frames and
+;   pairs (and 256ths of a pair) from tick to tick: the song keeps its time
+;   exactly, however long the work takes.
+; - Picture. VSYNC goes on at a fixed slot of each frame and off 3 lines
+;   later; the screen is black.
 ;
 ; The pattern stream, as varnel writes it: per event a duration byte (bits
 ; 7-2: ticks - 1; bit 0: channel 1 unchanged; bit 1: channel 2 unchanged),
@@ -43,14 +39,13 @@
 
         !ifndef PAL { PAL = 0 }
         !if BPM < 1 { !error "BPM 0 can't be played: give the song a default BPM from 1 to 255" }
+        !source "clocks.asm"
 
-; ---- TIA and RIOT registers
+; ---- TIA registers
 VSYNC   = $00
 WSYNC   = $02
 AUDV0   = $19
 AUDV1   = $1a
-INTIM   = $0284
-TIM1T   = $0294
 
 ; ---- the pattern stream's format
 DURATION_SHIFT  = 2             ; the duration byte: ticks - 1 above the two "unchanged" bits
@@ -60,46 +55,53 @@ WAVEFORM_MASK   = 7             ; an entry's first byte: volume * 8 + waveform s
 VOLUME_SHIFT    = 3
 ENTRY_BYTES     = 2             ; a changed channel's entry
 
-
 ; ---- counting cycles
 ; `+t n` after an instruction on a timed path adds its n cycles to T, the
-; count of the path.
+; count of the path so far.
 !macro t .n { !set T = T + .n }
-; A taken branch that lands in another page takes a cycle more: on a timed
-; path that must not happen. `+same_page` after a branch checks its target
-; (a target further on, from the assembler's second pass on);
-; `+one_page` at the end of a stretch of timed code checks that the stretch
-; lies in one page, with every branch inside it.
+; A branch taken into another page takes a cycle more: on a timed path that
+; must not happen. (Placed right after the branch: * is where it goes on.)
 !macro same_page .target {
         !ifdef .target {
                 !if >* != >.target { !error "a timed branch crosses a page at ", * }
         }
 }
-!macro one_page .start {
-        !if >.start != >(* - 1) { !error "timed code from ", .start, " crosses a page: a branch in it would take a cycle more" }
+; A table of .n bytes read at an index: it must not cross a page.
+!macro in_page .table, .n {
+        !if >.table != >(.table + .n - 1) { !error "a table read on a timed path crosses a page: ", .table }
 }
-
-; A fixed delay of .n cycles (0 or 2 and more).
+; Where paths meet within a unit they must have the same count: a taken
+; branch records its count (`+to ~.c` right after it), the place where it
+; lands takes it (`+from .c`) and, where a path arrives from before too,
+; asserts it (`+at .c`).
+!macro to ~.c { !set .c = T + 1 }
+!macro from .c { !set T = .c }
+!macro at .c { !if T != .c { !error "two paths meet after ", T, " and ", .c, " cycles" } }
+; A fixed delay of .n cycles, 0 or 2 and more (flags change; from 11
+; cycles on, a loop that leaves Y at 0; A, X and C keep).
 !macro delay .n {
-        !if .n >= 8 {
-                !set .k = (.n - 3) / 5
-                ldy #.k                 ; 2
--               dey                     ; 5 * .k - 1
+        !if .n = 1 { !error "a delay of 1 cycle" }
+        !set .r = .n
+        !if .n >= 11 {
+                !set .k = (.n - 1) / 5          ; the loop: 5 * .k + 1 cycles
+                !if .n - 5 * .k - 1 = 1 { !set .k = .k - 1 }
+                ldy #.k
+-               dey
                 bne -
-                !set .r = .n - 1 - 5 * .k
-        } else {
-                !set .r = .n
+                !if >* != >(* - 3) { !error "a delay loop crosses a page" }
+                !set .r = .n - 5 * .k - 1
         }
-        !if .r = 1 { !error "a delay of 1 cycle" }
-        !if .r & 1 { bit $80 : !set .r = .r - 3 }
-        !for .i, 1, .r / 2 { nop }
+        !if .r > 1 {
+                !if .r & 1 { bit $80 } else { nop }
+                !set .nops = (.r - 2 - (.r & 1)) / 2
+                !if .nops > 0 { !for .i, 1, .nops { nop } }     ; (a !for from 1 to 0 would count down)
+        }
+        !set T = T + .n
 }
 
 ; ---- timing
 CYCLES_PER_LINE = 76
-P_PASS          = 176           ; a pass: two samples of 88 cycles
-SLOT            = 16            ; passes in a slot
-        !source "clocks.asm"
+SLOT            = 88            ; a sample of both channels
 !if PAL {
 FRAME_LINES     = 312
 CPU_HZ          = PAL_COLOUR_CLOCK / 3.0
@@ -110,547 +112,464 @@ CPU_HZ          = NTSC_COLOUR_CLOCK / 3.0
 NOTE_RATE       = 13550.461694614496
 }
 FRAME_CYCLES    = FRAME_LINES * CYCLES_PER_LINE
-; A frame: the VSYNC slot (VSYNC on for 3 lines, with one pass; then
-; VSYNC off, with VS_PASSES passes), then WORK_SLOTS slots of SLOT passes.
-; The note tables' rate asks for a fraction of a pass more than a whole
-; number in a frame. An NTSC frame has the whole number (0.06 % below the
-; rate); a PAL frame has one pass more when a fraction counter carries,
-; and then its passes are a cycle shorter.
-PASSES_F        = FRAME_CYCLES * NOTE_RATE / CPU_HZ / 2
-FRAME_PASSES    = int(PASSES_F)
-WORK_SLOTS      = (FRAME_PASSES - 2) / SLOT
-VS_PASSES       = FRAME_PASSES - 1 - WORK_SLOTS * SLOT
-P_VS_ON         = 3 * CYCLES_PER_LINE
-P_VS_OFF        = FRAME_CYCLES - P_VS_ON - (FRAME_PASSES - 2) * P_PASS
-!if PAL {
-EXTRA_INC       = int((PASSES_F - FRAME_PASSES) * 256 + 0.5)
-P_PASS_X        = P_PASS - 1    ; the passes of a frame with one more
-P_VS_OFF_X      = FRAME_CYCLES - P_VS_ON - (FRAME_PASSES - 1) * P_PASS_X
-}
-; A period, less the cycles from reading the count to writing the timer,
-; less the carry's 1.
-RE_ARM  = 10 + PAL                      ; (PAL: the constant from RAM)
-K_PASS  = P_PASS - RE_ARM - 1
-K_VS_ON = P_VS_ON - 10 - 1
-K_VS_OFF = P_VS_OFF - RE_ARM - 1
-!if PAL {
-K_PASS_X = P_PASS_X - RE_ARM - 1
-K_VS_OFF_X = P_VS_OFF_X - RE_ARM - 1
-}
-
-; A tick lasts 2.5 / BPM seconds: TICK_SLOTS slots and TICK_FRAC 256ths
-; of one, counted down slot by slot, the 256ths adding up to whole slots.
-SLOTS           = WORK_SLOTS            ; slots a frame that count (the VSYNC slot's two first don't)
-TICK_SCALE      = 2.5 * CPU_HZ / BPM / FRAME_CYCLES * SLOTS    ; slots a tick
-        !if TICK_SCALE < 2 { !error "BPM ", BPM, " is faster than the player can play: give the song a default BPM from 1 to 255" }
-TICK_SLOTS      = int(TICK_SCALE)
-TICK_FRAC       = int((TICK_SCALE - TICK_SLOTS) * 256 + 0.5) & 255
+FRAME_SLOTS     = FRAME_CYCLES / SLOT           ; (integer division)
+FRAME_PAIRS     = FRAME_SLOTS / 2
+EXTRA_SLOT      = FRAME_SLOTS & 1               ; PAL: an odd slot in every frame
+REMAINDER       = FRAME_CYCLES - FRAME_SLOTS * SLOT
+PAIR_US         = FRAME_CYCLES / FRAME_PAIRS / CPU_HZ * 1000000.0      ; a pair, on average
+; The rate the samples come at, against the note tables' rate, in cents.
+PITCH_CENTS     = 1200.0 / 0.6931471805599453 * ((FRAME_SLOTS * CPU_HZ / FRAME_CYCLES) / NOTE_RATE - 1.0)
+        !if PITCH_CENTS < -2 | PITCH_CENTS > 2 { !error "the samples' rate is ", PITCH_CENTS, " cents from the note tables'" }
 
 ; ---- RAM
-; A channel's state; channel 2's is CH bytes on from channel 1's.
-lo0     = $80                   ; the 16-bit sum
-hi0     = lo0 + 1
-dl0     = lo0 + 2               ; a pass's share of the low byte (both samples)
-dha0    = lo0 + 3               ; of the high byte, the first sample
-dhb0    = lo0 + 4               ; and the second
-bits0   = lo0 + 5               ; the waveform's bits still to play, a 1 above them
-idx0    = lo0 + 6               ; index of the table's next byte
-tab0    = lo0 + 7               ; the waveform's table (2 bytes)
-top0    = lo0 + 9               ; index of the table's last byte
-volk0   = lo0 + 10              ; the volume + $0f
-CH      = 11
-lo1     = lo0 + CH
-hi1     = hi0 + CH
-dl1     = dl0 + CH
-dha1    = dha0 + CH
-dhb1    = dhb0 + CH
-bits1   = bits0 + CH
-idx1    = idx0 + CH
-tab1    = tab0 + CH
-top1    = top0 + CH
-volk1   = volk0 + CH
+; Each channel's state is a block of CH bytes, channel 2's right after
+; channel 1's, so that one piece of code serves both, with X = 0 or CH.
+pt      = $80           ; the level's address in the waveform's table, for kA (2 bytes)
+ptb     = $82           ;   and for kB (2 bytes; its high byte is pt's)
+vol     = $84           ; the volume, ANDed with the level
+lo      = $85           ; the sum, low byte
+dlo     = $86           ;   a pair's share of it: 2 * (65536 - note value), low byte,
+hi      = $87           ; the sum, high byte
+dhi     = $88           ;   the share's high byte,
+dtop    = $89           ;   and its 17th bit
+seg     = $8a           ; the table's segment that pt is in
+mlo     = $8b           ; a slot's share (65536 - note value), for PAL's odd slot
+mhi     = $8c
+CH      = $8d - pt      ; a channel's bytes
 ; The song
-ptr     = lo0 + 2 * CH          ; the pattern's next byte (2 bytes)
-pend    = ptr + 2               ; the low byte of where the pattern ends
-pattern = ptr + 3               ; the pattern's number, from 1
-seqpos  = ptr + 4               ; the sequence's next entry
-event   = ptr + 5               ; the event's "unchanged" bits, as its channels are set up
-ticks   = ptr + 6               ; ticks left in the event, less 1
-wchan   = ptr + 7               ; the channel the work is at: 0 or CH
-fslot   = ptr + 8               ; slots left in the frame
-tleft   = ptr + 9               ; slots to the next tick (2 bytes)
-tfrac   = ptr + 11              ; 256ths of a slot, to the next tick
-frac    = ptr + 12              ; PAL: the extra pass's fraction counter
-kpass   = ptr + 13              ; PAL: this frame's re-arm constant of a pass
-kvsoff  = ptr + 14              ; PAL: and of VSYNC off
-vspass  = ptr + 15              ; PAL: and the VSYNC slot's passes after VSYNC off
-wnext   = ptr + 16              ; where the work of starting an event goes on (2 bytes; 0 above: none)
-passes  = ptr + 18              ; the passes left in the slot, while the work goes on
-wfloor  = ptr + 19              ; the fewest cycles to the boundary a part may start at early (0: any)
-wlate   = ptr + 20              ; $ff: no part starts late (the wait's work); 0: the slot's rooms
-RAM_END = ptr + 21
-        !if RAM_END > $fc { !error "the player's state leaves no room for the stack" }
+fcnt    = pt + 2 * CH   ; pairs left in the frame, counted down by kB
+frames  = fcnt + 1      ; frames since the start (wrapping)
+ntframe = fcnt + 2      ; the next tick's frame, complemented,
+tq      = fcnt + 3      ;   the fcnt from which it is due in that frame,
+tf0     = fcnt + 4      ;   and 65536ths of a pair (2 bytes)
+tf1     = fcnt + 5
+ticks   = fcnt + 6      ; ticks to the next event, less 1
+dur     = fcnt + 7      ; the event's duration byte,
+nflags  = fcnt + 8      ;   its "unchanged" bits, shifted out channel by channel
+off     = fcnt + 9      ; the offset of the channel's entry, less 1
+lim     = fcnt + 10     ; 255 less ptr's low byte
+e1      = fcnt + 11     ; the channel's entry
+e2      = fcnt + 12
+ptr     = fcnt + 13     ; the event's first byte (2 bytes)
+pend    = fcnt + 15     ; the low byte of where the pattern ends
+seqpos  = fcnt + 16     ; the sequence's next entry
+pnum    = fcnt + 17     ; the pattern's number, from 1
+RAM_END = fcnt + 18
+STACK   = 6             ; the song's place to go on, the frame's, and a unit's
+        !if RAM_END > $100 - STACK { !error "the player's state leaves no room for the stack" }
 
+; ---- the code: at $f000, so that where its branches fall doesn't depend on
+; the song. The waveforms' tables follow it.
+player_code_start
 
-; The work stops before a part without room (A, Y: where it goes on); back
-; to the passes (here, before them).
-save    sta wnext               ; 3
-        sty wnext + 1           ; 3
-resume  ldx passes              ; 3     the passes left in the slot
-; ---- a pass: both channels, two samples. X counts the passes of the slot.
-; A sum's low byte takes the carry from the re-arm (1, which channel 1's dl
-; allows for) or from the step before it (0: every path leaves it clear).
+; A unit of the song's work: from kB's rts to the next kA (the kernel
+; checks it).
+UNIT_SLOT = 53
+SLED_MAX = 26
+; A unit ends with `+yield`: a jsr into the sled, whose return address the
+; next kB's rts takes (or, `.ending` 3, a jmp, the song's place to go on
+; being on the stack already). What the sled can't wait, the unit waits in
+; place.
+!macro sled_entry .ending {
+        !ifdef UNIT_EXTRA { !set T = T + UNIT_EXTRA }   ; (to test the checks)
+        !set .rest = UNIT_SLOT - T - .ending
+        !if .rest < 2 | .rest = 3 { !error "a unit of the song's work ends ", 2 - .rest, " cycles too late for the sled (it needs 2, or 4 and more)" }
+        !if .rest > SLED_MAX {
+                !set .d = .rest - SLED_MAX
+                !if .d = 1 | .rest - .d = 3 { !set .d = .d + 2 }
+                +delay .d
+                !set .rest = .rest - .d
+        }
+        !set SLED_ENTRY = sled_ldy + 3 - .rest
+        !if .rest = 2 { !set SLED_ENTRY = sled_ldy }
+}
+!macro yield {
+        +sled_entry 6
+        jsr SLED_ENTRY
         !set T = 0
-pass    lda INTIM               ;       wait for the boundary: the count passes zero
-        cmp #EARLY              : +t 2
-        bcc early_j             : +t 2  ; (below EARLY: still to come)
-!if PAL {
-        adc kpass               : +t 3  ; the next boundary, a pass after this one
-} else {
-        adc #K_PASS             : +t 2
+        !set UNITS = UNITS + 1
 }
-        sta TIM1T               : +t 4
-T_ARM = T
-ch0a    lda lo0                 : +t 3
-        adc dl0                 : +t 3
-        sta lo0                 : +t 3
-        lda hi0                 : +t 3
-        adc dha0                : +t 3
-        sta hi0                 : +t 3
-        bcc ch1a                : +t 2  ; no carry: no step
-        lsr bits0               : +t 5  ; the next bit
-        beq rl0a                : +t 2  ; only the 1 above the bits came out: the table's next byte
-out0a   lda #0                  : +t 2  ; bit 0: level 0
-        bcc +                   : +t 2
-        adc volk0               : +t 3  ; bit 1: the volume (AUDV keeps 4 bits); the carry clear
-+       sta AUDV0               : +t 3
-ch1a    lda lo1                 : +t 3
-        adc dl1                 : +t 3
-        sta lo1                 : +t 3
-        lda hi1                 : +t 3
-        adc dha1                : +t 3
-        sta hi1                 : +t 3
-        bcc ch0b                : +t 2
-        lsr bits1               : +t 5
-        beq rl1a                : +t 2
-out1a   lda #0                  : +t 2
-        bcc +                   : +t 2
-        adc volk1               : +t 3
-+       sta AUDV1               : +t 3
-ch0b    lda hi0                 : +t 3
-        adc dhb0                : +t 3
-        sta hi0                 : +t 3
-        bcc ch1b                : +t 2
-        lsr bits0               : +t 5
-        beq rl0b                : +t 2
-out0b   lda #0                  : +t 2
-        bcc +                   : +t 2
-        adc volk0               : +t 3
-+       sta AUDV0               : +t 3
-ch1b    lda hi1                 : +t 3
-        adc dhb1                : +t 3
-        sta hi1                 : +t 3
-        bcc next                : +t 2
-        lsr bits1               : +t 5
-        beq rl1b                : +t 2
-out1b   lda #0                  : +t 2
-        bcc +                   : +t 2
-        adc volk1               : +t 3
-+       sta AUDV1               : +t 3
-next    dex                     : +t 2
-        bne pass                : +t 3 : +same_page pass
-        !ifdef PASS_EXTRA { !set T = T + PASS_EXTRA }   ; (to test the checks below)
-; From one read of the count to the next: the longest pass without reloads
-; (every sample steps, to a 1), and the shortest (none does).
-T_PASS  = T + 4
-T_STEP  = 5 + 2 + 2 + 2 + 3 + 3         ; a step to a 1, less its branch
-T_PASS_SHORT = T_PASS - 4 * (T_STEP - 1)
-        jmp slot
-early_j jmp early
-
-; A step whose bits have run out reads the table's next byte. A table is
-; bytes of 6 or 7 bits, each below a 1 of its own, played from its last
-; byte down to its first, each from bit 0 up.
-!macro reload .bits, .idx, .tab, .top, .out {
-        !set T = 1                      ; (the branch here, taken)
-        ldy .idx                : +t 3
-        lda (.tab),y            : +t 6
-        lsr                     : +t 2  ; its first bit
-        sta .bits               : +t 3
-        dey                     : +t 2
-        bpl +                   : +t 2
-        ldy .top                : +t 3  ; past the first byte: from the last again
-+       sty .idx                : +t 3
-        jmp .out                : +t 3
+!set UNITS = 0
+; A unit that other paths also go on with starts with the jmp that takes
+; them there: 3 cycles in.
+!macro yield_join_to .label {
+        +yield
+        jmp .label              : +t 3
 }
-rl0a    +reload bits0, idx0, tab0, top0, out0a
-T_RELOAD = T
-rl1a    +reload bits1, idx1, tab1, top1, out1a
-rl0b    +reload bits0, idx0, tab0, top0, out0b
-rl1b    +reload bits1, idx1, tab1, top1, out1b
-; A pass has at most two reloads, one per channel: the table's bytes hold
-; six bits or more, and a channel steps twice a pass.
-T_PASS_LONG = T_PASS + 2 * T_RELOAD
 
+; The sled: a unit jsr's into it to wait out the rest of its slot before
+; kA, and to set Y to 0 for the kernel: 2, or 4 to SLED_MAX cycles by where
+; it enters. A run of $c9 bytes is a run of `cmp #$c9`; entered a byte
+; later it ends in `cmp $ea` instead of `cmp #$c5` and `nop`: the same
+; bytes give every wait from 4 on.
+sled    !fill SLED_MAX - 5, $c9
+        !byte $c5, $ea
+sled_ldy
+        ldy #0
 
-
-; ---- between slots (X = 0, C = 0): the tick clock, then the slot to come:
-; the VSYNC slot, or a work slot. The ways out of it come first, so that
-; its branches to them stay in its page.
-go      ldx #SLOT               ; 2
-        jmp pass                ; 3
-vs_on_j jmp vs_on
-vs_off_j
-        jmp vs_off
-; `+t` counts each way from the pass's branch out of its loop to the next
-; pass's read, less what a pass's own way back to its read takes.
-        !set T = 2 + 3 + 2 + 3 - 3      ; (the branch, `jmp slot`, `go`, less the branch taken)
-slot    dec fslot               : +t 5
-        beq vs_on_j             : +t 2
-        bmi vs_off_j            : +t 2
-        dec tleft               : +t 5  ; slots to the next tick (the VSYNC slot's two first are not counted)
-        bne .no_tick            : +t 3 : +same_page .no_tick
-        jmp tick                        ; (T_TICK, counted in the checks)
-.no_tick
-; A slot goes on with the work where it stopped, before its first
-; boundary, when the schedule has room for the longest part (R_DISPATCH);
-; else it only counts (T_SLOT_LATE: the way then).
-        lda INTIM               : +t 4
-        cmp #EARLY              : +t 2
-        bcc .room               : +t 2 : +same_page .room
-        cmp #R_DISPATCH         : +t 2
-        bcc go                  : +t 3
-T_SLOT_LATE = T
-        !set T = 0                      ; (from the count's read, with room)
-.room   lda fslot               : +t 3  ; not near VSYNC
-        cmp #NO_WORK_SLOTS + 1  : +t 2
-        bcc go                  : +t 2
-        lda wnext + 1           : +t 3  ; (none: no work)
-        beq go                  : +t 3
-        +one_page pass                  ; (the pass, its reloads and the slot's branches)
-T_SLOT_ROOM = T + 2 + 3 + 2 + 3 + 4     ; (and the way here, `go`, to the next read)
-; (C = 0 on every way to `go`)
-        lda #SLOT               ; 2
-        sta passes              ; 3
-        lda #0                  ; 2     (the slot's work: early or late)
-        sta wfloor              ; 3
-        sta wlate               ; 3
-        ldx wchan               ; 3
-        jmp (wnext)             ; 5     (to the part where the work stopped)
-T_DISPATCH = 2 + 2 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 21   ; from the count's read to the part, the longest way
-event_bytes                             ; by the "unchanged" bits: an event's entries' bytes
-        !byte 2 * ENTRY_BYTES, ENTRY_BYTES, ENTRY_BYTES, 0
-T_SAVE_TO_READ = 2 + 2 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 3 + 3 + 3 + 4  ; (from a failed test's read: the longer of its ways, lda, ldy, jmp, save, resume, to the pass's read)
-
-; A part of the work begins with a test of room (`+part`): when the
-; boundary is still to come, there is always room (the longest part is
-; shorter than LATE_OK); when it is past, the part must leave the pass's
-; read within LATE_OK of the boundary. A part without room is left for a
-; later slot, which starts it without a test (there is room then for the
-; longest). A part is counted from the read of its test to the pass's
-; read, through the next part's test, failed.
-!macro part ~.room {
-        lda INTIM
-        cmp #EARLY
-        bcc .early
-        sbc wlate                       ; (the wait's work: never late)
-        bcc .refuse
-        +same_page .refuse
-        cmp #.room
-        bcs .run
-        +same_page .run
-        bcc .refuse
-.early  cmp wfloor                      ; (the wait's work: only with WFLOOR cycles to the boundary)
-        bcs .run
-        +same_page .run
-.refuse lda #<.run
-        ldy #>.run
-        jmp save
-.run    !set T = 2 + 2 + 3 + 2 + 2 + 3  ; (from the read: the longer of the two ways)
-        !set PART_THIS = 0
+; ---- the kernel: a pair of slots, kA and kB.
+; kA: both channels' levels at pt; then each channel's sum takes the pair's
+; share: the carry steps pt once for kB's level (at ptb), the 17th bit once
+; more for the next kA's. kB: the levels at ptb; the frame's pairs counted;
+; on with the song's work for a unit, which comes back through the sled.
+; Y is 0 throughout; C is clear where a sum is added to (kA clears it, and
+; a step leaves it clear: pt never reaches a page's end, the song's work
+; moves it back first).
+        !set T = 0
+kA      lda (pt),y              : +t 5  ; channel 1's level
+        and vol                 : +t 3
+        sta AUDV0               : +t 3
+T_OUT   = T                             ; (the levels' writes, from a slot's start)
+        lda (pt + CH),y         : +t 5  ; channel 2's
+        and vol + CH            : +t 3
+        sta AUDV1               : +t 3
+        clc                     : +t 2
+!for .c, 0, 1 {
+        lda lo + .c * CH        : +t 3
+        adc dlo + .c * CH       : +t 3
+        sta lo + .c * CH        : +t 3
+        lda hi + .c * CH        : +t 3
+        adc dhi + .c * CH       : +t 3
+        sta hi + .c * CH        : +t 3
+        lda pt + .c * CH        : +t 3  ; the carry: a step, for kB
+        adc #0                  : +t 2
+        sta ptb + .c * CH       : +t 3
+        adc dtop + .c * CH      : +t 3  ; the 17th bit: another, for the next kA
+        sta pt + .c * CH        : +t 3
 }
-!set PART_LONGEST = 0
-!set PART_RUN_LONGEST = 0
-T_TEST  = 2 + 2 + 3 + 2 + 2 + 3         ; a test's way, from its read to the part
-!macro part_end {                       ; (at the next part's test)
-        !ifdef WORK_EXTRA { !set T = T + WORK_EXTRA }   ; (to test the checks below)
-        !if T + 4 > PART_RUN_LONGEST { !set PART_RUN_LONGEST = T + 4 }
-        !set T = T + 4 + T_SAVE_TO_READ
-        !if T > PART_LONGEST { !set PART_LONGEST = T }
-        !if T > PART_THIS { !set PART_THIS = T }
-}
-; A part's room: the count at which the boundary is LATE_OK - PART_THIS
-; cycles past.
-!macro room ~.name {
-        .name = 255 - (LATE_OK - PART_THIS)
-}
-DONE_TO_READ = 2 + 3 + 2 + 3 + 2 + 2 + 3 + 3 + 3 + 4    ; from `done` to the pass's read
+        !ifdef KERNEL_EXTRA { !set T = T + KERNEL_EXTRA }       ; (to test the checks)
+        !if T != SLOT { !error "kA takes ", T, " cycles, not a slot's ", SLOT }
+kB      lda (ptb),y             : +t 5
+        and vol                 : +t 3
+        sta AUDV0               : +t 3
+        lda (ptb + CH),y        : +t 5
+        and vol + CH            : +t 3
+        sta AUDV1               : +t 3
+        dec fcnt                : +t 5
+        beq frame_j             : +t 2 : +same_page frame_j
+        rts                     : +t 6  ; on with the song's work, where it yielded
+T_UNIT  = T                             ; (a unit's start, from kA's)
+frame_j jmp frame
+T_FRAME = T_UNIT - 6 + 1 + 3            ; (the frame's start: the branch taken, and the jmp)
+        !if T_UNIT != 2 * SLOT - UNIT_SLOT { !error "kB leaves ", 2 * SLOT - T_UNIT, " cycles a pair for the song's work, not UNIT_SLOT's ", UNIT_SLOT }
 
-; The next pattern: the sequence's next entry, and where the pattern ends
-; (where the next one starts; a pattern has less than 256 bytes).
-p_find  +part ~R_FIND
-        ldy seqpos              : +t 3
-        lda sequence,y          : +t 5  ; (indexed reads: counted with a page crossed)
-        bne .entry              : +t 2 : +same_page .entry
-sequence_wrap                           ; (tools watch for this: the song starts over)
-        tay                     : +t 2  ; the end marker: from the first entry again
-        lda sequence            : +t 4
-.entry  iny                     : +t 2
-        sty seqpos              : +t 3
-        sta pattern             : +t 3  ; the pattern's number, from 1
-        tay                     : +t 2
-        lda pattern_lookup_lo,y : +t 5
-        sta pend                : +t 3
-        +part_end
-        +room ~R_FIND
-; Its start: its address from the lookup tables (bits 8-11: the high half
-; of a byte for odd numbers, the low for even).
-p_start +part ~R_START
-        ldy pattern             : +t 3
-        lda pattern_lookup_lo - 1,y : +t 5
-        sta ptr                 : +t 3
-        tya                     : +t 2
-        lsr                     : +t 2
-        tay                     : +t 2
-        lda pattern_lookup_hi,y : +t 5
-        bcc .even               : +t 2 : +same_page .even
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-.even   ora #>$f000             : +t 2
-        sta ptr + 1             : +t 3
-        +part_end
-        +room ~R_START
-; The event's duration byte (at the pattern's end, the next pattern
-; first): its ticks, and its "unchanged" bits.
-p_read  +part ~R_READ
-        lda ptr                 : +t 3
-        cmp pend                : +t 3
-        bne .in_pattern         : +t 3 : +same_page .in_pattern
-        jmp p_find                      ; (the pattern's end: the next one)
-.in_pattern
-        ldy #0                  : +t 2
-        lda (ptr),y             : +t 6
-        tay                     : +t 2
-!for .i, 1, DURATION_SHIFT {
-        lsr                     : +t 2
+; ---- the song's work
+; One sequence of units; X is the channel worked on (0 or CH) from unit to
+; unit. A tick lasts TICK_FRAMES frames, TICK_PAIRS pairs and TICK_FRACTION
+; 65536ths of a pair, a pair being a frame's FRAME_PAIRSth: over a song of
+; hours it keeps time within a millisecond.
+TICK_P_WHOLE    = 2.5 * CPU_HZ / BPM / FRAME_CYCLES * FRAME_PAIRS       ; pairs a tick
+; (The frame count wraps at 256: at the slowest tempos the player counts
+; half ticks, so that a tick's place is never 128 frames or more ahead.)
+SUBTICKS        = 1 + (TICK_P_WHOLE > 100 * FRAME_PAIRS)
+TICK_P          = TICK_P_WHOLE / SUBTICKS
+TICK_FRAMES     = int(TICK_P / FRAME_PAIRS)
+TICK_P_IN_FRAME = int((TICK_P - TICK_FRAMES * FRAME_PAIRS) * 65536 + 0.5)  ; (65536ths)
+        !if TICK_P_IN_FRAME >= FRAME_PAIRS * 65536 { !error "a tick's pairs don't round within a frame" }
+TICK_PAIRS      = TICK_P_IN_FRAME >> 16
+TICK_FRACTION   = TICK_P_IN_FRAME & $ffff
+
+; An indexed read of a song's table of .n bytes at Y (its place is known
+; only with the song): if the table crosses a page, the reads past the
+; crossing take a cycle more, and those before it are made to take it too
+; (a branch to the next instruction: 3 cycles taken, 2 not). The same
+; four bytes either way (`cpy #0 : bcs`, always taken, where it doesn't
+; cross). C changes.
+!macro y_crossing .table, .n {
+        !set .crosses = >.table != >(.table + .n - 1)
+        cpy #.crosses * (<-.table)      : +t 2
+        !byte $b0 - .crosses * $20, 0   : +t 3
 }
+; A read of the pattern at Y + 1, Y counting on: past a page's end, (ptr),y
+; takes a cycle more, and before it the branch takes it (lim: 255 less
+; ptr's low byte, so that Y reaches it where the next byte is past the end).
+!macro pattern_byte {
+        cpy lim                 : +t 3
+        iny                     : +t 2
+        bcc +                   : +t 2  ; (a cycle more below the end, or the read's)
++       lda (ptr),y             : +t 6
+}
+
+; A channel of the event (X): unchanged, or its entry, set in three units:
+; the note's low half and the volume, the note's high half, the waveform.
+; From the end of the third the channel sounds as the event says.
+!zone chan
+        !set T = 3
+chan    lsr nflags              : +t 5
+        bcs chan_same           : +t 2 : +to ~T_CHAN_SAME : +same_page chan_same
+        ldy off                 : +t 3
+        +pattern_byte
+        sta e1                  : +t 3  ; volume * 8 + waveform
+        +pattern_byte
+        sta e2                  : +t 3  ; the note
+        +yield
+U_NOTE  = UNITS
+        ldy e2                  : +t 3
+        +y_crossing note_table_lo, NOTES
+        lda #0                  : +t 2  ; 65536 less the note value: its low byte,
         sec                     : +t 2
-        adc ticks               : +t 3  ; ticks left: the event's, less those it started late
-        sta ticks               : +t 3
-        tya                     : +t 2
-        and #UNCHANGED_1 | UNCHANGED_2 : +t 2
-        sta event               : +t 3
-        inc ptr                 : +t 5  ; past it
-        bne .read_done          : +t 3 : +same_page .read_done
-        inc ptr + 1
-.read_done
-        +part_end
-        +room ~R_READ
-; Past the duration byte, on to the first channel it changes. An event
-; that is over already (the player has been too busy to keep up) is passed
-; over, channels and all, so that the song keeps time.
-p_plan  +part ~R_PLAN
-        bit ticks               : +t 3
-        bmi .over               : +t 2 : +same_page .over
-        ldx #0                  : +t 2
-        lsr event               : +t 5  ; channel 1 unchanged?
-        bcc .chan               : +t 3 : +same_page .chan
-        ldx #CH                 : +t 2
-        lsr event               : +t 5  ; and channel 2?
-        bcs .none               : +t 2 : +same_page .none
-.chan   stx wchan               : +t 3
-        jmp p_wave              : +t 3
-        +part_end
-.none   jmp done
-.over   ldy event               ; (the event's entries)
-        lda event_bytes,y
-        clc
-        adc ptr
-        sta ptr
-        bcc .none
-        inc ptr + 1
-        bcs .none
-        !set T = 2 + 3 + 3 + 5 + 2 + 3 + 3 + 2 + 5 + 3 + 3 + DONE_TO_READ - 4 - T_SAVE_TO_READ
-        +part_end
-        +room ~R_PLAN
-; A channel's waveform (X: its state's offset).
-p_wave  +part ~R_WAVE
-        ldy #0                  : +t 2
-        lda (ptr),y             : +t 6  ; volume * 8 + waveform symbol
-        and #WAVEFORM_MASK      : +t 2
-        tay                     : +t 2
-        lda wave_lo,y           : +t 5
-        sta tab0,x              : +t 4
-        lda wave_hi,y           : +t 5
-        sta tab0 + 1,x          : +t 4
-        lda wave_top,y          : +t 5
-        sta top0,x              : +t 4
-        +part_end
-        +room ~R_WAVE
-; Its note: the pass's shares of 65536 less the note value, less one for
-; channel 1 (the re-arm's carry adds it).
-p_note  +part ~R_NOTE
-        ldy #1                  : +t 2
-        lda (ptr),y             : +t 6  ; the note index
-        tay                     : +t 2
-        cpx #1                  : +t 2  ; (channel 1: the carry clear, one less)
+        sbc note_table_lo,y     : +t 4
+        sta dlo,x               : +t 4
+        sta mlo,x               : +t 4  ; (PAL: a slot's share, for the odd slot)
         lda #0                  : +t 2
-        sbc note_table_lo,y     : +t 5
-        sta dl0,x               : +t 4
-        lda #0                  : +t 2
-        sbc note_table_hi,y     : +t 5  ; the first sample's share of the high byte
-        sta dha0,x              : +t 4
-        +part_end
-        +room ~R_NOTE
-; The second sample's share of the high byte, and both samples' of the
-; low byte.
-p_note2 +part ~R_NOTE2
-        lda dha0,x              : +t 4
-        asl dl0,x               : +t 6  ; both samples' share of the low byte
-        adc #0                  : +t 2  ; the second sample's: and the low byte's bit 7
-        sta dhb0,x              : +t 4
-        cpx #1                  : +t 2
-        bcs .note_set           : +t 2 : +same_page .note_set
-        inc dl0                 : +t 5  ; (channel 1: one less, doubled, then one more)
-.note_set
-        +part_end
-        +room ~R_NOTE2
-; Its volume; past its entry.
-p_volume +part ~R_VOLUME
-        ldy #0                  : +t 2
-        lda (ptr),y             : +t 6
+        sta dtop,x              : +t 4
+        lda e1                  : +t 3
 !for .i, 1, VOLUME_SHIFT {
         lsr                     : +t 2
 }
-        clc                     : +t 2
-        adc #$0f                : +t 2
-        sta volk0,x             : +t 4
-        lda ptr                 : +t 3
-        adc #ENTRY_BYTES        : +t 2  ; (the carry clear)
-        sta ptr                 : +t 3
-        bcc .volume_set         : +t 2 : +same_page .volume_set
-        inc ptr + 1             : +t 5
-.volume_set
-        +part_end
-        +room ~R_VOLUME
-; The waveform from its start: no bits, so that the next step reads the
-; table's last byte, and the sum at its top, so that the next sample
-; steps. Then channel 2, if the event changes it.
-p_restart +part ~R_RESTART
-        lda top0,x              : +t 4
-        sta idx0,x              : +t 4
-        lda #1                  : +t 2
-        sta bits0,x             : +t 4
-        lda #$ff                : +t 2
-        sta lo0,x               : +t 4
-        sta hi0,x               : +t 4
-        cpx #CH                 : +t 2  ; done with channel 2?
-        beq done                : +t 2 : +same_page done
+        sta vol,x               : +t 4
+        +yield
+        ldy e2                  : +t 3
+        +y_crossing note_table_hi, NOTES
+        lda #0                  : +t 2  ; (the low byte's borrow: it wasn't 0)
+        cmp dlo,x               : +t 4
+        sbc note_table_hi,y     : +t 4  ; its high byte,
+        sta mhi,x               : +t 4
+        asl dlo,x               : +t 6  ; and twice that, in 17 bits
+        rol                     : +t 2
+        sta dhi,x               : +t 4
+        rol dtop,x              : +t 6
+        +yield
+        lda e1                  : +t 3  ; the waveform, from its first level
+        and #WAVEFORM_MASK      : +t 2
+        tay                     : +t 2
+        sty seg,x               : +t 4  ; (a waveform's first segment has its symbol's number)
+        lda sg_start_lo,y       : +t 4
+        sta pt,x                : +t 4
+        lda sg_start_hi,y       : +t 4
+        sta pt + 1,x            : +t 4
+        sta ptb + 1,x           : +t 4
+U_SOUNDS = UNITS
+channel_set                             ; (the channel sounds as the event says: tools watch for this)
+        lda #ENTRY_BYTES        : +t 2  ; channel 2's entry follows
+        sta off                 : +t 3
+T_CHAN_NEXT = T
+chan_next
+        cpx #CH                 : +t 2  ; then channel 2, or the event's end
+        bcs .end                : +t 2 : +to ~.t_end : +same_page .end
         ldx #CH                 : +t 2
-        stx wchan               : +t 3
-        lsr event               : +t 5  ; channel 2 unchanged?
-        bcs done                : +t 2 : +same_page done
-        jmp p_wave              : +t 3
-        +part_end
-        +room ~R_RESTART
-; The event is set up; the next one starts in a slot to come (with
-; p_read: `wnext` keeps its low byte while there is no work).
-done    lda #<p_read
-        sta wnext
-        lda #0
-        bit ticks               ; (the next event due already: it starts at once)
-        bpl +
-        lda #>p_read
-+       sta wnext + 1
-        jmp resume
-; ---- the schedule's constants, from the counts above
-T_BODY_SHORT = T_PASS_SHORT - T_ARM
-; A wait that finds the count at EARLY or more takes its boundary as past;
-; below, as still to come. After the shortest pass the next boundary is
-; less than EARLY cycles off, so early and late can't be mistaken; a pass
-; that starts up to L_MAX late finds the boundary past, and re-arms for the
-; next one within reach (the carry of the re-arm set).
-EARLY_SHORT = P_PASS - T_PASS_SHORT
-EARLY   = (EARLY_SHORT > 255 - K_PASS) * EARLY_SHORT + (EARLY_SHORT <= 255 - K_PASS) * (255 - K_PASS)
-L_MAX   = 255 - EARLY
-; The periods longer than a pass (VSYNC on's, and PAL's VSYNC off) get a
-; delay after their boundary, so that the wait after them doesn't find the
-; next boundary EARLY or more cycles off.
-VS_LEAD = 2 + 2 + 2 + 4 + 2 + 3         ; from reading the count to the VSYNC write
-T_TO_CH0A = 2 + 2 + 2 + 3               ; ldx, sec, jmp, and the branch to them
-T_SLOT_TO_VS_OFF = 5 + 3 + 5 + 2 + 3 + 2 + 3 + 4    ; from the pass to VSYNC off's first read, the shortest way
-!if PAL {
-T_FRAME_KIND = 3 + 2 + 2 + 3 + 2 + 4 + 4 + 3 + 4 + 3 + 4 + 3    ; (its branch counted with a page crossed)
-VS_ON_MIN = VS_LEAD + T_FRAME_KIND + T_TO_CH0A + T_BODY_SHORT - 1 + T_SLOT_TO_VS_OFF
-VS_OFF_MIN = VS_LEAD + 1 + T_TO_CH0A + 1 + T_BODY_SHORT
-} else {
-VS_ON_MIN = VS_LEAD + T_TO_CH0A + T_BODY_SHORT - 1 + T_SLOT_TO_VS_OFF
-VS_OFF_MIN = VS_LEAD + T_TO_CH0A + T_BODY_SHORT
-}
-VS_MARGIN = 8                          ; (and a little more)
-VS_ON_DELAY = (P_VS_ON - EARLY + VS_MARGIN - VS_ON_MIN > 0) * (P_VS_ON - EARLY + VS_MARGIN - VS_ON_MIN + 1)
-VS_OFF_DELAY = (P_VS_OFF - EARLY + VS_MARGIN - VS_OFF_MIN > 0) * (P_VS_OFF - EARLY + VS_MARGIN - VS_OFF_MIN + 1)
+        +yield_join_to chan
+        +from .t_end
+.end    +yield_join_to end_event
+; (a channel that is unchanged: on as the others, at the next channel)
+        +from T_CHAN_SAME
+chan_same
+        +delay T_CHAN_NEXT - 3 - T
+        jmp chan_next           : +t 3
 
-; ---- the VSYNC slot: VSYNC on for 3 lines, with one pass; then off, with
-; the slot's other passes. The frame's first boundary is VSYNC on's.
-vs_on   lda #0
-        sta fslot               ; (after the coming pass: VSYNC off)
--       lda INTIM
-        cmp #EARLY
-        bcc -
-        adc #K_VS_ON
-        sta TIM1T
-        lda #2
-        sta VSYNC               ; VSYNC on
-!if PAL {
-        lda frac                ; a frame with one pass more, when the fraction carries
-        clc
-        adc #EXTRA_INC
-        sta frac
-        ldy #0
-        bcc +
-        ldy #3
-+       lda frame_kinds,y
-        sta kpass
-        lda frame_kinds + 1,y
-        sta kvsoff
-        lda frame_kinds + 2,y
-        sta vspass
-}
-        +delay VS_ON_DELAY
-        ldx #1
-        sec
-        jmp ch0a
+chan_end
+; The event's end: ptr on past it; at the pattern's end, the next.
+!zone end_event
+        !set T = 3
+end_event
+        lda dur                 : +t 3
+        and #UNCHANGED_1 | UNCHANGED_2 : +t 2
+        tay                     : +t 2
+        lda event_bytes,y       : +t 4
+        clc                     : +t 2
+        adc ptr                 : +t 3
+        sta ptr                 : +t 3
+        lda ptr + 1             : +t 3
+        adc #0                  : +t 2
+        sta ptr + 1             : +t 3
+        lda ptr                 : +t 3
+        cmp pend                : +t 3
+        beq .np                 : +t 2 : +to ~.t_np : +same_page .np
+        +yield_join_to idle
+        +from .t_np
+.np     +yield_join_to np
 
-vs_off  lda #WORK_SLOTS + 1
-        sta fslot
--       lda INTIM
-        cmp #EARLY
-        bcc -
-!if PAL {
-        adc kvsoff
-} else {
-        adc #K_VS_OFF
-}
-        sta TIM1T
-        lda #0
-        sta VSYNC               ; VSYNC off
-        +delay VS_OFF_DELAY
-!if PAL {
-        ldx vspass
-} else {
-        ldx #VS_PASSES
-}
-        sec
-        jmp ch0a
+end_event_end
+; ---- the next pattern: the sequence's next entry (at its end marker, the
+; first again), its address from the lookup tables (bits 8-11: the high
+; half of a byte for odd numbers, the low half for even), and where it ends
+; (where the next one starts: a pattern has less than 256 bytes). A pattern
+; without events is passed over.
+!zone np
+        !set T = 3
+np      ldy seqpos              : +t 3
+        +y_crossing sequence, SEQUENCE_BYTES
+        lda sequence,y          : +t 4
+        bne .entry              : +t 2 : +to ~.t_entry : +same_page .entry
+sequence_end                            ; (tools watch for this: the song starts over with the next event)
+        sta seqpos              : +t 3  ; the end marker: the first entry next
+        +yield
+np_again
+        jmp np                  : +t 3
+        +from .t_entry
+.entry  iny                     : +t 2
+        sty seqpos              : +t 3
+        sta pnum                : +t 3
+        tay                     : +t 2
+        +y_crossing pattern_lookup_lo - 1, PATTERNS + 1
+        lda pattern_lookup_lo - 1,y : +t 4
+        sta ptr                 : +t 3
+        +yield
+        lda pnum                : +t 3
+        lsr                     : +t 2
+        tay                     : +t 2
+        +y_crossing pattern_lookup_hi, PATTERNS / 2 + 1
+        lda pattern_lookup_hi,y : +t 4
+        bcc .even               : +t 2 : +to ~.t_even : +same_page .even
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        bpl .high               : +t 3 : +same_page .high       ; (always)
+        !set .t_high = T
+        +from .t_even
+.even   +delay .t_high - T
+.high   +at .t_high
+        and #$0f                : +t 2
+        ora #>$f000             : +t 2
+        sta ptr + 1             : +t 3
+        +yield
+        ldy pnum                : +t 3
+        +y_crossing pattern_lookup_lo, PATTERNS + 1
+        lda pattern_lookup_lo,y : +t 4
+        sta pend                : +t 3
+        cmp ptr                 : +t 3
+        beq .empty              : +t 2 : +to ~.t_empty : +same_page .empty
+        +yield_join_to idle
+        +from .t_empty
+.empty  +yield_join_to np
 
-!if PAL {
-frame_kinds
-        !byte K_PASS, K_VS_OFF, VS_PASSES
-        !byte K_PASS_X, K_VS_OFF_X, VS_PASSES + 1
+; Between events: a unit a pair looks at the tick, then at the other
+; channel's table end.
+!zone idle
+        !set T = 3
+idle    lda tq                  : +t 3  ; due from the frame that ntframe
+        cmp fcnt                : +t 3  ; stands for (its complement) once
+        lda frames              : +t 3  ; fcnt is down to tq
+        adc ntframe             : +t 3
+        bpl tick                : +t 2 : +to ~T_TICK_SEEN : +same_page tick
+        txa                     : +t 2
+        eor #CH                 : +t 2
+        tax                     : +t 2
+        ldy seg,x               : +t 4
+        lda pt,x                : +t 4
+        cmp sg_end,y            : +t 4
+        bcs .wrap               : +t 2 : +to ~.t_wrap : +same_page .wrap
+        +yield_join_to idle
+; The table's end: pt moves on by the segment's delta (back a period, or on
+; to the next segment's table), and the next segment is pt's.
+        +from .t_wrap
+.wrap   +yield
+        ldy seg,x               : +t 4
+        lda pt,x                : +t 4
+        clc                     : +t 2
+        adc sg_dlo,y            : +t 4
+        sta pt,x                : +t 4
+        lda pt + 1,x            : +t 4
+        adc sg_dhi,y            : +t 4
+        sta pt + 1,x            : +t 4
+        sta ptb + 1,x           : +t 4
+        lda sg_next,y           : +t 4
+        sta seg,x               : +t 4
+        +yield_join_to idle
+
+idle_end
+; A tick: the next one's place (a unit), then the ticks counted: an event
+; when they run out.
+!zone tick
+        +from T_TICK_SEEN
+tick    +yield
+        lda tf0                 : +t 3
+        sec                     : +t 2
+        sbc #<TICK_FRACTION     : +t 2
+        sta tf0                 : +t 3
+        lda tf1                 : +t 3
+        sbc #>TICK_FRACTION     : +t 2
+        sta tf1                 : +t 3
+        lda tq                  : +t 3
+        sbc #TICK_PAIRS         : +t 2
+        bcs .same               : +t 2 : +to ~.t_same : +same_page .same
+        adc #FRAME_PAIRS        : +t 2  ; into the next frame
+        clc                     : +t 2  ;   (one more below)
+        bcc .set                : +t 3 : +same_page .set        ; (always)
+        !set .t_set = T
+        +from .t_same
+.same   +delay .t_set - T
+.set    +at .t_set
+        sta tq                  : +t 3
+        lda ntframe             : +t 3
+        sbc #TICK_FRAMES        : +t 2
+        sta ntframe             : +t 3
+        +yield
+        dec ticks               : +t 5
+        bmi event               : +t 2 : +to ~.t_event : +same_page event
+        +yield_join_to idle
+; An event (tools watch `event`: the first after `sequence_end` starts the
+; song over): its duration (the ticks to the next one) and "unchanged" bits.
+        +from .t_event
+event   lda (ptr),y             : +t 5
+        sta dur                 : +t 3
+        sta nflags              : +t 3
+!if SUBTICKS = 1 {
+        lsr                     : +t 2
+        lsr                     : +t 2
+} else {
+        lsr                     : +t 2  ; (2 * ticks - 1)
+        ora #1                  : +t 2
 }
+        sta ticks               : +t 3
+        ldx #0                  : +t 2
+        stx off                 : +t 3
+        lda ptr                 : +t 3
+        eor #$ff                : +t 2
+        sta lim                 : +t 3
+        +yield_join_to chan
+
+tick_end
+; ---- the frame: its first pair's unit is the frame's own. VSYNC goes on;
+; the cycles the frame's slots leave over are spent here, the one place in
+; a frame where samples are further apart than a slot; the next pair's
+; unit (vsync_off) turns VSYNC off. A PAL frame has an odd slot: it writes
+; no levels (they hold, with the leftover cycles), but each channel's sum
+; takes the slot's share, so that the notes keep their pitch.
+!zone frame
+        !set T = T_FRAME
+frame   lda #FRAME_PAIRS        : +t 2
+        sta fcnt                : +t 3
+        inc frames              : +t 5
+        lda #>(vsync_off - 1)   : +t 2  ; the next kB's rts goes there
+        pha                     : +t 3
+        lda #<(vsync_off - 1)   : +t 2
+        pha                     : +t 3
+!if EXTRA_SLOT {
+        clc                     : +t 2
+!for .c, 0, 1 {
+        lda lo + .c * CH        : +t 3  ; the odd slot's share: 65536 - note value
+        adc mlo + .c * CH       : +t 3
+        sta lo + .c * CH        : +t 3
+        lda hi + .c * CH        : +t 3
+        adc mhi + .c * CH       : +t 3
+        sta hi + .c * CH        : +t 3
+        lda pt + .c * CH        : +t 3  ; the carry: a step
+        adc #0                  : +t 2
+        sta pt + .c * CH        : +t 3
+}
+}
+        lda #2                  : +t 2
+        sta VSYNC               : +t 3  ; VSYNC on
+T_VSYNC_ON = T
+        !ifdef FRAME_EXTRA { !set T = T + FRAME_EXTRA }
+FRAME_END = (2 + EXTRA_SLOT) * SLOT + REMAINDER
+        !if T + 3 > FRAME_END { !error "the frame's start takes ", T + 3 - FRAME_END, " cycles more than the frame leaves over" }
+        +delay FRAME_END - 3 - T
+        jmp kA
+; (entered by kB's rts, with the song's place to go on below on the stack:
+; it goes back with a jmp)
+        !set T = 0
+vsync_off
+        lda #0                  : +t 2
+        sta VSYNC               : +t 3  ; VSYNC off
+T_VSYNC_OFF = T
+        +sled_entry 3
+        jmp SLED_ENTRY
+; VSYNC goes off in the unit after the frame's: both writes must fall 3
+; lines apart.
+VSYNC_CYCLES = FRAME_END + T_UNIT + T_VSYNC_OFF - T_VSYNC_ON
 
 ; ---- reset
 start   cld
@@ -660,104 +579,80 @@ start   cld
         txs
         pha
         bne -                   ; TIA and RAM cleared, the stack at $ff
+        tay                     ; (Y = 0 from here on)
+        inc fcnt                ; the first pair starts frame 0
         dex
-        stx ticks               ; (-1: the first event is due at once)
-        lda #<p_find
-        sta wnext
-        lda #>p_find
-        sta wnext + 1
-        lda #<TICK_SLOTS
-        sta tleft
-        lda #>TICK_SLOTS
-        sta tleft + 1
-!if PAL {
-        lda #K_PASS
-        sta kpass
-        lda #K_VS_OFF
-        sta kvsoff
-        lda #VS_PASSES
-        sta vspass
-}
-; The schedule starts a fixed time into a line, so that its VSYNC
-; boundaries fall where they belong: the first is the boundary of VSYNC on.
+        stx frames
+        stx ntframe             ; tick 0 is due in frame 0,
+        inx                     ;   (X = 0: channel 1)
+        lda #FRAME_PAIRS - TICK0_PAIRS
+        sta tq                  ;   TICK0_PAIRS in
+        lda #>(np_again - 1)    ; the song's work starts with the first pattern
+        pha
+        lda #<(np_again - 1)
+        pha
+; The first pair starts at a line's start, so that VSYNC goes on at the
+; same cycle of a line every frame (a frame is whole lines).
         sta WSYNC
-        lda #RESET_K            ; 2
-        sta TIM1T               ; 4
-        jmp vs_on
-RESET_K = 2 * CYCLES_PER_LINE - VS_LEAD - 2 - 4 - 1 - RESET_CAL
-RESET_CAL = 70                          ; (measured in Stella: so that VSYNC is written early in its line)
+        jmp kA
+VS_ON_LINE_CYCLE = (3 + T_VSYNC_ON - 1) % CYCLES_PER_LINE
+        !if VS_ON_LINE_CYCLE + VSYNC_CYCLES < 3 * CYCLES_PER_LINE | VS_ON_LINE_CYCLE + VSYNC_CYCLES >= 4 * CYCLES_PER_LINE {
+                !error "VSYNC goes off ", VSYNC_CYCLES, " cycles after it goes on at cycle ", VS_ON_LINE_CYCLE, " of its line: not 3 lines later"
+        }
 
+np_end
+; The song's tables' sizes, from its labels.
+SEQUENCE_BYTES  = pattern_lookup_lo - sequence
+PATTERNS        = pattern_lookup_hi - pattern_lookup_lo - 1
+NOTES           = note_table_lo - note_table_hi
 
-; A pass that finds its boundary still to come (A: the count) spends the
-; wait on the song's work: when there is some, when the boundary is at
-; least WAIT_ROOM cycles off, and not in the last NO_WAIT_SLOTS slots
-; before VSYNC (nor in the VSYNC slot's first pass).
-early   ldy wnext + 1
-        beq .spin                       ; (no work)
-        cmp #WAIT_ROOM
-        bcc .spin
-        ldy fslot
-        cpy #NO_WAIT_SLOTS + 1
-        bcc .spin
-        stx passes
-        ldy #WFLOOR
-        sty wfloor
-        ldy #$ff
-        sty wlate
-        ldx wchan
-        jmp (wnext)
-; Without work, the wait for the boundary is the pass's own, in a loop as
-; short as the pass's: the same re-arm, then on to the pass.
-.spin   lda INTIM
-        cmp #EARLY
-        bcc .spin
-!if PAL {
-        adc kpass
-} else {
-        adc #K_PASS
-}
-        sta TIM1T
-        jmp ch0a
-; A tick: the event has one less, and when its ticks are over and it is
-; set up, the next one starts (`wnext` holds p_read's low byte then); then
-; the slots to the next tick, in 256ths of a slot. (Last in the code, as
-; its length depends on the tempo; its branches counted with a page
-; crossed.)
-        !set T = 3 - 1                  ; (`jmp tick`, less the branch not taken)
-tick
-!if TICK_SLOTS > 255 {
-        lda tleft + 1           : +t 3  ; (slow tempos: more than 255 slots a tick)
-        beq .tick               : +t 4
-        dec tleft + 1
-        jmp .no_tick
-.tick
-}
-        dec ticks               : +t 5
-        bpl .started            : +t 4
-        lda wnext + 1           : +t 3
-        bne .started            : +t 4
-        lda #>p_read            : +t 2
-        sta wnext + 1           : +t 3
-.started
-        lda tfrac               : +t 3
-        adc #TICK_FRAC          : +t 2  ; (the carry clear, as in the slot)
-        sta tfrac               : +t 3
-        lda #<TICK_SLOTS        : +t 2
-        adc #0                  : +t 2
-        sta tleft               : +t 3
-!if TICK_SLOTS > 255 {
-        lda #>TICK_SLOTS        : +t 2
-        adc #0                  : +t 2
-        sta tleft + 1           : +t 3
-}
-        jmp .no_tick            : +t 3  ; (the carry clear)
-T_TICK  = T
-core_end
+player_code_end
+PLAYER_CODE_BYTES = player_code_end - player_code_start
+        !if PLAYER_CODE_BYTES > 4000 { !error "the player's code takes ", PLAYER_CODE_BYTES, " bytes, more than 400" }
+
+; ---- the event's start, against 2 ms
+; A tick is due from the pair its place falls in, and the idle unit sees it
+; in that pair, or the next after a table's end (SEEN_PAIRS). From there
+; come the tick's two units (the second reads the event) and each channel's
+; units up to its waveform (one for a channel that is unchanged), and the
+; frame's two units if they fall in between; the level is written at the
+; next slot. The player sees each tick EARLY pairs before its place on the
+; song's timeline: as many as come before the first of the channels can
+; change (its note and volume), less one for a tick's place that falls
+; late in its pair, so that nothing of an event sounds before its tick.
+CHANNEL_UNITS   = U_SOUNDS - U_NOTE + 2
+SEEN_PAIRS      = 2
+EARLY           = 3
+LATE_PAIRS      = SEEN_PAIRS + 2 + 2 * CHANNEL_UNITS + 2 + 1 - EARLY
+EVENT_MS        = (LATE_PAIRS * 2 * SLOT + REMAINDER + EXTRA_SLOT * SLOT) / CPU_HZ * 1000.0
+        !ifdef EVENT_EXTRA { !set EVENT_MS = EVENT_MS + EVENT_EXTRA }
+        !if EVENT_MS > 2 { !error "an event can start ", EVENT_MS, " ms after its tick, more than 2" }
+; Tick 0's place on the song's timeline, in pairs from frame 0's start (the
+; first pair's kA): after the first pattern is found.
+TICK0_PAIRS     = 8
+TIMELINE_PAIRS  = TICK0_PAIRS + EARLY
+; An event's work, up to the next pattern found (one more unit at the
+; sequence's end), is done before the next tick is seen.
+CHAIN_PAIRS     = 1 + 2 + 2 * CHANNEL_UNITS + 1 + 4 + 2
+        !if CHAIN_PAIRS + EARLY >= TICK_P { !error "BPM ", BPM, " is faster than the player can play" }
+; (the most pairs between two looks at a channel's table end: see GUARD)
+GAP_PAIRS       = CHAIN_PAIRS + 3
+
+; ((ptr) on by an event's bytes, by its "unchanged" bits)
+event_bytes
+        !byte 1 + 2 * ENTRY_BYTES, 1 + ENTRY_BYTES, 1 + ENTRY_BYTES, 1
 
 ; ---- waveforms
-; The bit patterns of the TIA's own waveforms of the same periods, each
-; from the TIA's counters: four-, five- and nine-bit polynomials, and the
-; 31-step tone (high for 18 steps, low for 13).
+; Each waveform is a table of levels, $ff for a 1 and 0 for a 0, one a
+; step, in segments that don't cross a page (the short waveforms in one,
+; the long ones in three); after a segment's end, GUARD more levels go on
+; with the waveform, for the steps pt takes before the song's work moves
+; it on: up to 2 a pair, for the most pairs between two looks at a
+; channel's table end (the tick's and the event's units, the pattern's,
+; the frame's two, and the other channel's turns), and one for a PAL
+; frame's odd slot.
+GAP_PAIRS       = CHAIN_PAIRS + 3
+GUARD           = 2 * (GAP_PAIRS + 1) + EXTRA_SLOT
 W_SQUARE = 0
 W_POLY9 = 1
 W_POLY4 = 2
@@ -765,258 +660,131 @@ W_R1813 = 3
 W_POLY5 = 4
 W_POLY5_4 = 5
 W_R1813_POLY4 = 6
-
-; The counters, stepped backwards: a waveform's table is written from its
-; last bit to its first, starting from the counters' first state, which the
-; whole period brings back.
-!macro poly4_back { !set w_p4 = ((w_p4 << 1) & $f) | (((w_p4 >> 3) XOR w_p4) & 1) }
-!macro poly5_back { !set w_p5 = ((w_p5 << 1) & $1f) | (((w_p5 >> 4) XOR (w_p5 >> 1)) & 1) }
-!macro poly9_back { !set w_p9 = ((w_p9 << 1) & $1ff) | (((w_p9 >> 8) XOR (w_p9 >> 3)) & 1) }
-
-; Steps the waveform back by one step and sets w_bit to its bit there. The
-; TIA steps the counters forward so: a polynomial counter of n bits shifts
-; right and takes (bit 0 XOR bit t) into bit n - 1 (t = 1, 2 and 4 for 4, 5
-; and 9 bits); the 31-step tone counts 0 to 30, high below 18; the five-bit
-; counter steps the four-bit one when its bit 0 is 1; the 31-step tone steps
-; the four-bit counter at its two edges (0 and 18). The output is bit 0 of
-; the four-bit counter in the last two.
-!macro prev_bit .wave {
-        !if .wave = W_SQUARE {
-                !set w_sq = w_sq - 1
-                !set w_bit = 1 - (w_sq & 1)
-        }
-        !if .wave = W_POLY4 {
-                +poly4_back
-                !set w_bit = w_p4 & 1
-        }
-        !if .wave = W_R1813 {
-                !set w_d31 = (w_d31 + 30) % 31
-                !set w_bit = w_d31 < 18
-        }
-        !if .wave = W_POLY5 {
-                +poly5_back
-                !set w_bit = w_p5 & 1
-        }
-        !if .wave = W_POLY9 {
-                +poly9_back
-                !set w_bit = w_p9 & 1
-        }
+; The TIA's counters, stepped as the chip steps them: a polynomial counter
+; of n bits shifts right and takes (bit 0 XOR bit t) into bit n - 1 (t = 1,
+; 2 and 4 for 4, 5 and 9 bits); the 31-step tone counts 0 to 30, high below
+; 18; the five-bit counter steps the four-bit one when its bit 0 is 1; the
+; 31-step tone steps the four-bit counter at its two edges (0 and 18). All
+; start from the same state; SQUARE is 1, 0, 1, ...
+!macro step4 { !set w_p4 = (w_p4 >> 1) | (((w_p4 XOR (w_p4 >> 1)) & 1) << 3) }
+!macro step5 { !set w_p5 = (w_p5 >> 1) | (((w_p5 XOR (w_p5 >> 2)) & 1) << 4) }
+!macro step9 { !set w_p9 = (w_p9 >> 1) | (((w_p9 XOR (w_p9 >> 4)) & 1) << 8) }
+!macro step31 { !set w_d31 = (w_d31 + 1) % 31 }
+!macro next_bit .wave {                 ; w_bit: the bit now; then a step on
+        !if .wave = W_SQUARE { !set w_bit = 1 - (w_pos & 1) }
+        !if .wave = W_POLY9 { !set w_bit = w_p9 & 1 : +step9 }
+        !if .wave = W_POLY4 { !set w_bit = w_p4 & 1 : +step4 }
+        !if .wave = W_R1813 { !set w_bit = w_d31 < 18 : +step31 }
+        !if .wave = W_POLY5 { !set w_bit = w_p5 & 1 : +step5 }
         !if .wave = W_POLY5_4 {
-                +poly5_back
-                !if w_p5 & 1 { +poly4_back }
                 !set w_bit = w_p4 & 1
+                !if w_p5 & 1 { +step4 }
+                +step5
         }
         !if .wave = W_R1813_POLY4 {
-                !set w_d31 = (w_d31 + 30) % 31
-                !if w_d31 = 0 | w_d31 = 18 { +poly4_back }
                 !set w_bit = w_p4 & 1
+                !if w_d31 = 0 | w_d31 = 18 { +step4 }
+                +step31
         }
+        !set w_pos = w_pos + 1
 }
-
-; One byte of a waveform's table: the .count bits before the ones already
-; written, below a 1.
-!macro wave_byte .wave, .count {
-        !set .b = 1 << .count
-        !for .i, 1, .count {
-                +prev_bit .wave
-                !set .b = .b | (w_bit << (.count - .i))
-        }
-        !byte .b
-}
-
-; A waveform's table: .periods periods of .steps steps, in bytes of 6 or 7
-; bits (WAVE_BITS_MIN or more, so that a channel reads at most one byte a
-; pass); the bytes with 7 come last, the first played.
-WAVE_BITS_MIN = 6
-!macro wave_table .wave, .steps, .periods {
-        !set .bits = .steps * .periods
-        !set .bytes = (.bits + 6) / 7
-        !if .bits / .bytes < WAVE_BITS_MIN { !error "a waveform's table has bytes of fewer than ", WAVE_BITS_MIN, " bits" }
-        !set w_sq = .bits
+; A segment's table: the levels from step .from of the waveform on, .n of
+; them and GUARD more, in one page.
+!macro levels .wave, .from, .n {
+        !if >* != >(* + .n + GUARD - 1) { !align 255, 0 }
         !set w_p4 = 1
         !set w_p5 = 1
         !set w_p9 = 1
         !set w_d31 = 0
-        !set .short = .bytes * 7 - .bits        ; bytes of 6 bits
-        !for .k, 1, .bytes {
-                !if .k <= .short { +wave_byte .wave, 6 } else { +wave_byte .wave, 7 }
+        !set w_pos = 0
+        !if .from > 0 { !for .i, 1, .from { +next_bit .wave } }
+        !for .i, 1, .n + GUARD {
+                +next_bit .wave
+                !byte $ff * w_bit
         }
 }
-
-; ONES<n>_<waveform>: the most ones, in percent, in n to 2n - 1 steps of
-; the waveform in a row (and so in n or more); WAVE_ONES_<n>: the most of
-; the song's waveforms.
-ONES8_SQUARE = 56
-ONES16_SQUARE = 53
-ONES32_SQUARE = 52
-ONES64_SQUARE = 51
-ONES128_SQUARE = 51
-ONES8_POLY9 = 100
-ONES16_POLY9 = 77
-ONES32_POLY9 = 70
-ONES64_POLY9 = 63
-ONES128_POLY9 = 57
-ONES8_POLY4 = 78
-ONES16_POLY4 = 64
-ONES32_POLY4 = 59
-ONES64_POLY4 = 57
-ONES128_POLY4 = 56
-ONES8_R1813 = 100
-ONES16_R1813 = 100
-ONES32_R1813 = 74
-ONES64_R1813 = 68
-ONES128_R1813 = 64
-ONES8_POLY5 = 78
-ONES16_POLY5 = 69
-ONES32_POLY5 = 59
-ONES64_POLY5 = 56
-ONES128_POLY5 = 54
-ONES8_POLY5_4 = 100
-ONES16_POLY5_4 = 90
-ONES32_POLY5_4 = 76
-ONES64_POLY5_4 = 72
-ONES128_POLY5_4 = 63
-ONES8_R1813_POLY4 = 100
-ONES16_R1813_POLY4 = 100
-ONES32_R1813_POLY4 = 100
-ONES64_R1813_POLY4 = 97
-ONES128_R1813_POLY4 = 82
-!macro ones .o8, .o16, .o32, .o64, .o128 {
-        !if .o8 > WAVE_ONES_8 { !set WAVE_ONES_8 = .o8 }
-        !if .o16 > WAVE_ONES_16 { !set WAVE_ONES_16 = .o16 }
-        !if .o32 > WAVE_ONES_32 { !set WAVE_ONES_32 = .o32 }
-        !if .o64 > WAVE_ONES_64 { !set WAVE_ONES_64 = .o64 }
-        !if .o128 > WAVE_ONES_128 { !set WAVE_ONES_128 = .o128 }
-}
-!set WAVE_ONES_8 = 0
-!set WAVE_ONES_16 = 0
-!set WAVE_ONES_32 = 0
-!set WAVE_ONES_64 = 0
-!set WAVE_ONES_128 = 0
-tab_square      +wave_table W_SQUARE, 2, 7
-        +ones ONES8_SQUARE, ONES16_SQUARE, ONES32_SQUARE, ONES64_SQUARE, ONES128_SQUARE
+; The long waveforms first: a page each segment, the short ones in what
+; they leave.
 !ifdef POLY9 {
-tab_poly9       +wave_table W_POLY9, 511, 1
-        +ones ONES8_POLY9, ONES16_POLY9, ONES32_POLY9, ONES64_POLY9, ONES128_POLY9
-}
-!ifdef POLY4 {
-tab_poly4       +wave_table W_POLY4, 15, 3
-        +ones ONES8_POLY4, ONES16_POLY4, ONES32_POLY4, ONES64_POLY4, ONES128_POLY4
-}
-!ifdef R1813 {
-tab_r1813       +wave_table W_R1813, 31, 1
-        +ones ONES8_R1813, ONES16_R1813, ONES32_R1813, ONES64_R1813, ONES128_R1813
-}
-!ifdef POLY5 {
-tab_poly5       +wave_table W_POLY5, 31, 1
-        +ones ONES8_POLY5, ONES16_POLY5, ONES32_POLY5, ONES64_POLY5, ONES128_POLY5
+lv_poly9_0      +levels W_POLY9, 0, 171
+lv_poly9_1      +levels W_POLY9, 171, 170
+lv_poly9_2      +levels W_POLY9, 341, 170
 }
 !ifdef POLY5_4 {
-tab_poly5_4     +wave_table W_POLY5_4, 465, 1
-        +ones ONES8_POLY5_4, ONES16_POLY5_4, ONES32_POLY5_4, ONES64_POLY5_4, ONES128_POLY5_4
+lv_poly5_4_0    +levels W_POLY5_4, 0, 155
+lv_poly5_4_1    +levels W_POLY5_4, 155, 155
+lv_poly5_4_2    +levels W_POLY5_4, 310, 155
 }
 !ifdef R1813_POLY4 {
-tab_r1813_poly4 +wave_table W_R1813_POLY4, 465, 1
-        +ones ONES8_R1813_POLY4, ONES16_R1813_POLY4, ONES32_R1813_POLY4, ONES64_R1813_POLY4, ONES128_R1813_POLY4
+lv_r1813_poly4_0 +levels W_R1813_POLY4, 0, 155
+lv_r1813_poly4_1 +levels W_R1813_POLY4, 155, 155
+lv_r1813_poly4_2 +levels W_R1813_POLY4, 310, 155
+}
+lv_square       +levels W_SQUARE, 0, 2
+!ifdef POLY4 {
+lv_poly4        +levels W_POLY4, 0, 15
+}
+!ifdef R1813 {
+lv_r1813        +levels W_R1813, 0, 31
+}
+!ifdef POLY5 {
+lv_poly5        +levels W_POLY5, 0, 31
 }
 
-; Per waveform symbol: its table and the index of the table's last byte.
-!macro wave_column .part, .tab, .bits {
-        !if .part = 0 { !byte <.tab }
-        !if .part = 1 { !byte >.tab }
-        !if .part = 2 { !byte (.bits + 6) / 7 - 1 }
+; The segments: first each waveform's first (so that its number is the
+; waveform's symbol), then the long waveforms' second and third. Per
+; segment (.col): where its table starts (0 and 1); the low byte of pt from
+; which it has ended (2); the delta that moves pt from there to where the
+; waveform goes on (3 and 4); the next segment (5).
+!macro seg .col, .addr, .n, .next_addr, .next {
+        !if .col = 0 { !byte <.addr }
+        !if .col = 1 { !byte >.addr }
+        !if .col = 2 { !byte <(.addr + .n) }
+        !if .col = 3 { !byte <(.next_addr - (.addr + .n)) }
+        !if .col = 4 { !byte >(.next_addr - (.addr + .n)) }
+        !if .col = 5 { !byte .next }
+        !set SEGMENTS = SEGMENTS + 1
 }
-!macro wave_columns .part {
-        +wave_column .part, tab_square, 14
-        !ifdef POLY9 { +wave_column .part, tab_poly9, 511 }
-        !ifdef POLY4 { +wave_column .part, tab_poly4, 45 }
-        !ifdef R1813 { +wave_column .part, tab_r1813, 31 }
-        !ifdef POLY5 { +wave_column .part, tab_poly5, 31 }
-        !ifdef POLY5_4 { +wave_column .part, tab_poly5_4, 465 }
-        !ifdef R1813_POLY4 { +wave_column .part, tab_r1813_poly4, 465 }
+; A long waveform's first segment (its second is numbered .k) and its
+; second and third.
+!macro long_first .col, .a0, .a1, .n0 {
+        +seg .col, .a0, .n0, .a1, LONG_SEG
+        !set LONG_SEG = LONG_SEG + 2
 }
-wave_lo         +wave_columns 0
-wave_hi         +wave_columns 1
-wave_top        +wave_columns 2
+!macro long_rest .col, .r, .a0, .a1, .a2, .n {
+        +seg .col, .a1, .n, .a2, LONG_SEG + 1
+        +seg .col, .a2, .n, .a0, .r
+        !set LONG_SEG = LONG_SEG + 2
+}
+!macro segments .col {
+        !set SEGMENTS = 0
+        !set LONG_SEG = WAVES
+        +seg .col, lv_square, 2, lv_square, SQUARE
+!ifdef POLY9 { +long_first .col, lv_poly9_0, lv_poly9_1, 171 }
+!ifdef POLY4 { +seg .col, lv_poly4, 15, lv_poly4, POLY4 }
+!ifdef R1813 { +seg .col, lv_r1813, 31, lv_r1813, R1813 }
+!ifdef POLY5 { +seg .col, lv_poly5, 31, lv_poly5, POLY5 }
+!ifdef POLY5_4 { +long_first .col, lv_poly5_4_0, lv_poly5_4_1, 155 }
+!ifdef R1813_POLY4 { +long_first .col, lv_r1813_poly4_0, lv_r1813_poly4_1, 155 }
+        !set LONG_SEG = WAVES
+!ifdef POLY9 { +long_rest .col, POLY9, lv_poly9_0, lv_poly9_1, lv_poly9_2, 170 }
+!ifdef POLY5_4 { +long_rest .col, POLY5_4, lv_poly5_4_0, lv_poly5_4_1, lv_poly5_4_2, 155 }
+!ifdef R1813_POLY4 { +long_rest .col, R1813_POLY4, lv_r1813_poly4_0, lv_r1813_poly4_1, lv_r1813_poly4_2, 155 }
+}
+; The waveforms the song uses: def.h numbers them from 0 in this order.
+!set WAVES = 1
+!ifdef POLY9 { !set WAVES = WAVES + 1 }
+!ifdef POLY4 { !set WAVES = WAVES + 1 }
+!ifdef R1813 { !set WAVES = WAVES + 1 }
+!ifdef POLY5 { !set WAVES = WAVES + 1 }
+!ifdef POLY5_4 { !set WAVES = WAVES + 1 }
+!ifdef R1813_POLY4 { !set WAVES = WAVES + 1 }
+; (Read with an index on timed paths: none crosses a page.)
+        !if >* != >(* + 6 * 13 - 1) { !align 255, 0 }
+sg_start_lo     +segments 0
+sg_start_hi     +segments 1
+sg_end          +segments 2
+sg_dlo          +segments 3
+sg_dhi          +segments 4
+sg_next         +segments 5
 player_end
-
-; ---- the schedule, checked
-; How late a pass may read the count: the lateness L at each read. A part
-; of the work runs only while it can leave L within LATE_OK; from there on
-; the passes and slots may add to L, the worst they can do: every sample
-; steps, to a 1 as often as the song's waveforms allow (WAVE_ONES_<n>, by
-; the steps counted), a table byte every WAVE_BITS_MIN steps per channel,
-; and every slot its longest way and a tick as often as there can be one.
-; EXC_m(k): the most the k passes after a read, m passes before the slot's
-; end, add to L. LATE_OK is what the work in a slot's first pass may leave
-; so that L stays within L_MAX; the wait's work, which may start in any
-; pass, leaves L within W_END, what the worst of all EXC_1 allows.
-; K_WINDOW passes are enough to see the worst: over them the passes must
-; win time back, or the player can't keep up.
-K_WINDOW = 128
-!macro ones_for .steps {                ; WAVE_ONES_NOW: the most ones over .steps steps
-        !if .steps < 8 { !set WAVE_ONES_NOW = 100 } else {
-        !if .steps < 16 { !set WAVE_ONES_NOW = WAVE_ONES_8 } else {
-        !if .steps < 32 { !set WAVE_ONES_NOW = WAVE_ONES_16 } else {
-        !if .steps < 64 { !set WAVE_ONES_NOW = WAVE_ONES_32 } else {
-        !if .steps < 128 { !set WAVE_ONES_NOW = WAVE_ONES_64 } else {
-                !set WAVE_ONES_NOW = WAVE_ONES_128 } } } } }
-}
-!macro excess .m, .k {                  ; EXC: EXC_.m(.k)
-        +ones_for 2 * .k
-        !set .slots = (.k >= .m) * (1 + (.k - .m) / SLOT)
-        !set .reloads = 2 * ((2 * .k + WAVE_BITS_MIN - 1) / WAVE_BITS_MIN)
-        !set .ticks = (.slots + TICK_SLOTS - 1) / TICK_SLOTS
-        !set EXC = .k * (T_PASS - 8.0 * (100 - WAVE_ONES_NOW) / 100) + .reloads * T_RELOAD + .slots * T_SLOT_LATE + .ticks * T_TICK - .k * P_PASS_MIN
-}
-!macro most_excess .m {                 ; EXC_MOST: the most of EXC_.m
-        !set EXC_MOST = 0
-        !for .k, 1, K_WINDOW {
-                +excess .m, .k
-                !if EXC > EXC_MOST { !set EXC_MOST = EXC }
-        }
-}
-P_PASS_MIN = P_PASS - PAL               ; (a PAL frame with one pass more)
-        +excess SLOT, K_WINDOW
-        !if EXC >= 0 { !error "the passes can't keep up: they win no time back over ", K_WINDOW, " passes" }
-        +most_excess SLOT
-LATE_OK = int(L_MAX - EXC_MOST)
-        !if PART_LONGEST - T_TEST + T_DISPATCH > LATE_OK { !error "the longest part of the work, ", PART_LONGEST, " cycles, leaves too little room for the passes after it" }
-R_DISPATCH = 255 - (LATE_OK - PART_LONGEST + T_TEST - T_DISPATCH)
-; A slot that finds room but no work to start leaves L within LATE_OK too.
-        !if 255 - R_DISPATCH + T_SLOT_ROOM > LATE_OK { !error "a slot with room leaves the passes too late" }
-; The wait's work ends before the boundary; the pass's read after it is
-; at most W_END late (a test that fails, and the way back).
-        +most_excess 1
-W_EXC   = EXC_MOST
-W_END   = L_MAX - W_EXC
-; The wait's work runs a part only when it ends at most W_ALLOW cycles
-; past the boundary: WFLOOR is the longest part's way from its test's read
-; to the next's, less W_ALLOW; WAIT_ROOM the same from the wait's read.
-W_ALLOW = W_END - T_SAVE_TO_READ
-WFLOOR  = PART_RUN_LONGEST - W_ALLOW
-WAIT_ROOM = WFLOOR - T_TEST + 2 + 3 + 3 + 3 + 2 + 2 + 3 + 2 + 2 + 3 + 2 + 3 + 2 + 3 + 3 + 5
-        !if W_ALLOW < 0 { !error "the wait's work leaves too little room for the passes after it" }
-; Near VSYNC no work is done: the last NO_WORK_SLOTS slots of the frame
-; bring L from LATE_OK down to VS_LATE, so that VSYNC is written within its
-; line (counted from the work in a work slot's first pass); and the wait
-; does none in the last NO_WAIT_SLOTS, from W_END (counted from the last
-; pass of a slot).
-VS_LATE = CYCLES_PER_LINE - 10
-; From a pass that waited for its boundary (its read at most SPIN_LATE
-; late), the last pass before VSYNC and the way there (T_TO_VS) must fit.
-SPIN_LATE = 8
-T_TO_VS = 2 + 3 + 5 + 3 + 3 + 2 + 3
-        !if SPIN_LATE + T_PASS + 2 * T_RELOAD - P_PASS_MIN + T_TO_VS > VS_LATE { !error "the last pass before VSYNC can leave it too late" }
-!macro no_work_slots ~.slots, .late, .m {
-        !set .slots = 0
-        !for .n, 0, WORK_SLOTS {
-                !if .slots = 0 {
-                        +excess .m, .m + SLOT * .n
-                        !if .late + EXC <= VS_LATE { !set .slots = .n + (.n = 0) }
-                }
-        }
-        !if .slots = 0 | .slots > WORK_SLOTS - 2 { !error "too little time before VSYNC for the schedule to catch up" }
-}
-        +no_work_slots ~NO_WORK_SLOTS, LATE_OK, SLOT
-        +no_work_slots ~NO_WAIT_SLOTS, W_END, 1
