@@ -160,6 +160,7 @@ STACK   = 6             ; the song's place to go on, the frame's, and a unit's
 
 ; ---- the code: at $f000, so that where its branches fall doesn't depend on
 ; the song. The waveforms' tables follow it.
+        !ifdef CODE_SHIFT { !fill CODE_SHIFT, $ea }     ; (to test the checks)
 player_code_start
 
 ; A unit of the song's work: from kB's rts to the next kA (the kernel
@@ -405,11 +406,19 @@ np_again
         lda pattern_lookup_lo - 1,y : +t 4
         sta ptr                 : +t 3
         +yield
-        lda pnum                : +t 3
+        ldy pnum                : +t 3  ; where it ends (the next one starts): none
+        +y_crossing pattern_lookup_lo, PATTERNS + 1
+        lda pattern_lookup_lo,y : +t 4
+        sta pend                : +t 3
+        cmp ptr                 : +t 3  ; (no events: the next entry)
+        beq .empty              : +t 2 : +to ~.t_empty : +same_page .empty
+        +yield
+        lda pnum                : +t 3  ; its address's bits 8-11
         lsr                     : +t 2
         tay                     : +t 2
         +y_crossing pattern_lookup_hi, PATTERNS / 2 + 1
         lda pattern_lookup_hi,y : +t 4
+        lsr pnum                : +t 5  ; (odd or even)
         bcc .even               : +t 2 : +to ~.t_even : +same_page .even
         lsr                     : +t 2
         lsr                     : +t 2
@@ -423,13 +432,6 @@ np_again
         and #$0f                : +t 2
         ora #>$f000             : +t 2
         sta ptr + 1             : +t 3
-        +yield
-        ldy pnum                : +t 3
-        +y_crossing pattern_lookup_lo, PATTERNS + 1
-        lda pattern_lookup_lo,y : +t 4
-        sta pend                : +t 3
-        cmp ptr                 : +t 3
-        beq .empty              : +t 2 : +to ~.t_empty : +same_page .empty
         +yield_join_to idle
         +from .t_empty
 .empty  +yield_join_to np
@@ -556,6 +558,7 @@ T_VSYNC_ON = T
         !ifdef FRAME_EXTRA { !set T = T + FRAME_EXTRA }
 FRAME_END = (2 + EXTRA_SLOT) * SLOT + REMAINDER
         !if T + 3 > FRAME_END { !error "the frame's start takes ", T + 3 - FRAME_END, " cycles more than the frame leaves over" }
+        !if T + 4 = FRAME_END { !error "the frame's start takes a cycle too few to pad it to the frame's end" }
         +delay FRAME_END - 3 - T
         jmp kA
 ; (entered by kB's rts, with the song's place to go on below on the stack:
@@ -625,7 +628,7 @@ SEEN_PAIRS      = 2
 EARLY           = 3
 LATE_PAIRS      = SEEN_PAIRS + 2 + 2 * CHANNEL_UNITS + 2 + 1 - EARLY
 EVENT_MS        = (LATE_PAIRS * 2 * SLOT + REMAINDER + EXTRA_SLOT * SLOT) / CPU_HZ * 1000.0
-        !ifdef EVENT_EXTRA { !set EVENT_MS = EVENT_MS + EVENT_EXTRA }
+        !ifdef EVENT_EXTRA { !set EVENT_MS = EVENT_MS + EVENT_EXTRA * 2 * SLOT / CPU_HZ * 1000.0 }    ; (pairs, to test the checks)
         !if EVENT_MS > 2 { !error "an event can start ", EVENT_MS, " ms after its tick, more than 2" }
 ; Tick 0's place on the song's timeline, in pairs from frame 0's start (the
 ; first pair's kA): after the first pattern is found.
@@ -688,10 +691,13 @@ W_R1813_POLY4 = 6
         }
         !set w_pos = w_pos + 1
 }
-; A segment's table: the levels from step .from of the waveform on, .n of
-; them and GUARD more, in one page.
-!macro levels .wave, .from, .n {
+; Where .n levels and GUARD more would cross a page, the next page.
+!macro fit .n {
         !if >* != >(* + .n + GUARD - 1) { !align 255, 0 }
+}
+; A segment's table: the levels from step .from of the waveform on, .n of
+; them and GUARD more.
+!macro levels .wave, .from, .n {
         !set w_p4 = 1
         !set w_p5 = 1
         !set w_p9 = 1
@@ -706,29 +712,42 @@ W_R1813_POLY4 = 6
 ; The long waveforms first: a page each segment, the short ones in what
 ; they leave.
 !ifdef POLY9 {
-lv_poly9_0      +levels W_POLY9, 0, 171
-lv_poly9_1      +levels W_POLY9, 171, 170
-lv_poly9_2      +levels W_POLY9, 341, 170
+        +fit 171
+lv_poly9_0 +levels W_POLY9, 0, 171
+        +fit 170
+lv_poly9_1 +levels W_POLY9, 171, 170
+        +fit 170
+lv_poly9_2 +levels W_POLY9, 341, 170
 }
 !ifdef POLY5_4 {
-lv_poly5_4_0    +levels W_POLY5_4, 0, 155
-lv_poly5_4_1    +levels W_POLY5_4, 155, 155
-lv_poly5_4_2    +levels W_POLY5_4, 310, 155
+        +fit 155
+lv_poly5_4_0 +levels W_POLY5_4, 0, 155
+        +fit 155
+lv_poly5_4_1 +levels W_POLY5_4, 155, 155
+        +fit 155
+lv_poly5_4_2 +levels W_POLY5_4, 310, 155
 }
 !ifdef R1813_POLY4 {
+        +fit 155
 lv_r1813_poly4_0 +levels W_R1813_POLY4, 0, 155
+        +fit 155
 lv_r1813_poly4_1 +levels W_R1813_POLY4, 155, 155
+        +fit 155
 lv_r1813_poly4_2 +levels W_R1813_POLY4, 310, 155
 }
-lv_square       +levels W_SQUARE, 0, 2
+        +fit 2
+lv_square +levels W_SQUARE, 0, 2
 !ifdef POLY4 {
-lv_poly4        +levels W_POLY4, 0, 15
+        +fit 15
+lv_poly4 +levels W_POLY4, 0, 15
 }
 !ifdef R1813 {
-lv_r1813        +levels W_R1813, 0, 31
+        +fit 31
+lv_r1813 +levels W_R1813, 0, 31
 }
 !ifdef POLY5 {
-lv_poly5        +levels W_POLY5, 0, 31
+        +fit 31
+lv_poly5 +levels W_POLY5, 0, 31
 }
 
 ; The segments: first each waveform's first (so that its number is the

@@ -1,6 +1,6 @@
 // The instrument kit's samples hold the waveforms exactly as varnel's
-// player plays them: each sample, a bit per step, gives the bits of the
-// player's table for its waveform, from the first one on.
+// player plays them: each sample, a bit per step, gives the levels the
+// player plays of its waveform, from a note's start on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,13 +38,11 @@ TEST_F(KitWaveforms, EachSampleHoldsThePlayersWaveformFromItsFirstBit) {
     for (std::size_t w = 0; w < kit.size(); ++w) {
         const std::string symbol(varnel::kWaveforms[w].symbol);
         SCOPED_TRACE(symbol);
-        ASSERT_EQ(kit[w].samples.size(), 1u);
+        ASSERT_EQ(kit[w].samples.size(), 1u);  // a period, played over and over
         const auto sample = kittest::stepped_bits(kit[w].samples[0], varnel::kWaveforms[w].steps);
         ASSERT_TRUE(sample) << "not a whole period of equal steps";
-        // A table may hold the period more than once: SQUARE's holds three.
-        const std::vector<int> played = played_bits(image, symbol);
-        ASSERT_FALSE(played.empty());
-        ASSERT_EQ(played.size() % sample->size(), 0u) << played.size() << " bits in the player's table";
+        const std::vector<int> played = played_levels(image, symbol, 2 * sample->size(), false);
+        ASSERT_EQ(played.size(), 2 * sample->size());
         for (std::size_t i = 0; i < played.size(); ++i) {
             if (played[i] != (*sample)[i % sample->size()]) {
                 ADD_FAILURE() << "bit " << i << " of the player's table differs";

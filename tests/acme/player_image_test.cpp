@@ -20,14 +20,14 @@ namespace {
 
 using Bits = std::vector<int>;
 
-// The waveform's table in the player.
+// The first of the waveform's tables in the player.
 std::string table_of(std::size_t waveform) {
-    std::string name = "tab_";
+    std::string name = "lv_";
     for (char c : varnel::kWaveforms[waveform].symbol) name += static_cast<char>(std::tolower(c));
-    return name;
+    return varnel::kWaveforms[waveform].steps > 256 ? name + "_0" : name;
 }
 
-// One period of the waveform, repeated to make `length` bits.
+// Periods of the waveform, from its first step, `length` steps of them.
 Bits periods(std::size_t waveform, std::size_t length) {
     const std::vector<std::uint8_t> period = varnel::waveform_bits(waveform);
     Bits bits;
@@ -37,8 +37,10 @@ Bits periods(std::size_t waveform, std::size_t length) {
 
 using PlayerImage = WithAcme;
 
-// A table may hold several periods of a short waveform, whole ones.
-TEST_F(PlayerImage, WaveformTablesHoldTheTiasPatterns) {
+// Walked as the player walks them, the tables play the TIA's own patterns,
+// period after period, however late within its guard the song's work moves
+// the walk on at a table's end.
+TEST_F(PlayerImage, WaveformTablesPlayTheTiasPatterns) {
     xmtest::Module song;
     song.patterns[0].rows = 8;
     for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
@@ -53,15 +55,8 @@ TEST_F(PlayerImage, WaveformTablesHoldTheTiasPatterns) {
         for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
             const std::string symbol(varnel::kWaveforms[w].symbol);
             SCOPED_TRACE(symbol);
-            // The player finds the table through the symbol's entries.
-            const std::uint32_t rank = a.symbol(symbol);
-            const std::uint32_t table = a.symbol(table_of(w));
-            EXPECT_EQ(a.image.at(a.symbol("wave_lo") - kImageStart + rank), table & 0xff);
-            EXPECT_EQ(a.image.at(a.symbol("wave_hi") - kImageStart + rank), table >> 8);
-            const Bits bits = played_bits(a, symbol);
-            const std::size_t steps = varnel::kWaveforms[w].steps;
-            EXPECT_EQ(bits.size() % steps, 0u) << bits.size() << " bits for a period of " << steps;
-            EXPECT_EQ(bits, periods(w, bits.size())) << "not the TIA's pattern of " << steps << " bits, from its first";
+            const std::size_t steps = 3 * varnel::kWaveforms[w].steps + 7;
+            for (bool late : {false, true}) EXPECT_EQ(played_levels(a, symbol, steps, late), periods(w, steps)) << "late " << late;
         }
     }
 }
@@ -80,44 +75,23 @@ TEST_F(PlayerImage, OnlyTheWaveformsTheSongUsesAreAssembledIn) {
     }
 }
 
-// The schedule's checks count a waveform's ones in a stretch of steps as
-// at most the player's ONES<n>_<waveform>, in percent, for n to 2n - 1
-// steps: no stretch may have more.
-TEST_F(PlayerImage, TheOnesCountedForEachWaveformBoundItsStretches) {
-    xmtest::Module song;
-    song.patterns[0].rows = 8;
-    for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
-        song.patterns[0].at(static_cast<int>(w), 0, xmtest::note(13, static_cast<std::uint8_t>(w + 1)));
-    }
-    const xmtest::TempDir dir;
-    ASSERT_EQ(xmtest::convert(dir, song).status, 0);
-    const Assembly a = assemble_cartridge(acme, dir, false);
-    ASSERT_EQ(a.status, 0) << a.messages;
-    for (std::size_t w = 0; w < varnel::kWaveforms.size(); ++w) {
-        const std::vector<std::uint8_t> bits = varnel::waveform_bits(w);
-        for (std::size_t n = 8; n <= 128; n *= 2) {
-            const std::string name = "ONES" + std::to_string(n) + "_" + std::string(varnel::kWaveforms[w].symbol);
-            const std::uint32_t percent = a.symbol(name);
-            for (std::size_t length = n; length < 2 * n; ++length) {
-                for (std::size_t first = 0; first < bits.size(); ++first) {
-                    unsigned ones = 0;
-                    for (std::size_t i = 0; i < length; ++i) ones += bits[(first + i) % bits.size()];
-                    ASSERT_LE(100 * ones, percent * length) << name << ": " << length << " steps from step " << first;
-                }
-            }
-        }
-    }
-}
-
-// The assembler holds the counted cycles against the schedule: a cycle
-// more on the longest pass, or on the longest part of the song's work,
-// than the schedule has room for stops the assembly with a message. The
-// tempos are the two ends of the range: the fastest ticks cost the passes
-// most, the slowest count ticks in two bytes.
-TEST_F(PlayerImage, ACycleTooManyOnATimedPathStopsTheAssembly) {
-    const std::vector<std::string> budget_messages = {
-        "the passes can't keep up", "leaves too little room for the passes after it",
-        "too little time before VSYNC for the schedule to catch up"};
+// The assembler holds every timed path against its budget: each hook adds
+// cycles (the frame's, a unit's, the kernel's), pairs to an event's start
+// or bytes before the code, one at a time, and the assembly must stop with
+// the message that names what broke before the hook gets far. The tempos
+// are the ends of the range (the slowest counts half ticks).
+TEST_F(PlayerImage, EachTimedPathsBudgetStopsTheAssembly) {
+    struct Hook {
+        const char* define;
+        const char* message;
+    };
+    const Hook hooks[] = {
+        {"KERNEL_EXTRA", "kA takes"},
+        {"UNIT_EXTRA", "too late for the sled"},
+        {"FRAME_EXTRA", "the frame's start takes"},
+        {"EVENT_EXTRA", "an event can start"},
+        {"CODE_SHIFT", "a timed branch crosses a page"},
+    };
     for (unsigned bpm : {1u, 255u}) {
         xmtest::Module song;
         song.bpm = static_cast<std::uint16_t>(bpm);
@@ -126,19 +100,17 @@ TEST_F(PlayerImage, ACycleTooManyOnATimedPathStopsTheAssembly) {
         const xmtest::TempDir dir;
         ASSERT_EQ(xmtest::convert(dir, song).status, 0);
         for (bool pal : {false, true}) {
-            for (const std::string path : {"PASS_EXTRA", "WORK_EXTRA"}) {
-                SCOPED_TRACE(std::string(pal ? "PAL" : "NTSC") + ", BPM " + std::to_string(bpm) + ", " + path);
+            for (const Hook& hook : hooks) {
+                SCOPED_TRACE(std::string(pal ? "PAL" : "NTSC") + ", BPM " + std::to_string(bpm) + ", " + hook.define);
                 Assembly a = assemble_cartridge(acme, dir, pal);
                 ASSERT_EQ(a.status, 0) << a.messages;
                 int extra = 0;
-                while (a.status == 0 && extra < 100) {
+                while (a.status == 0 && extra < 256) {
                     ++extra;
-                    a = assemble_cartridge(acme, dir, pal, "-D" + path + "=" + std::to_string(extra));
+                    a = assemble_cartridge(acme, dir, pal, "-D" + std::string(hook.define) + "=" + std::to_string(extra));
                 }
                 ASSERT_NE(a.status, 0) << "no limit found";
-                bool budget = false;
-                for (const std::string& message : budget_messages) budget |= a.messages.find(message) != std::string::npos;
-                EXPECT_TRUE(budget) << extra << " cycles more: " << a.messages;
+                EXPECT_NE(a.messages.find(hook.message), std::string::npos) << extra << " more: " << a.messages;
             }
         }
     }

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "console.h"
 #include "clocks.h"
@@ -46,10 +44,17 @@ PlayerRun run_player(const Assembly& assembly, bool pal, double seconds) {
     const auto dtop = static_cast<std::uint8_t>(assembly.symbol("dtop"));
     const std::vector<std::uint8_t> waveform = waveform_of_rank(assembly);
 
+    std::uint8_t level[2] = {0, 0};
     console.on_tia_write = [&](std::uint64_t cycle, std::uint8_t reg, std::uint8_t value) {
-        if (reg == kAudv0) run.level_writes[0].push_back(cycle);
-        else if (reg == kAudv1) run.level_writes[1].push_back(cycle);
-        else if (reg == kVsync) (value & 2 ? run.vsync_on : run.vsync_off).push_back(cycle);
+        if (reg == kAudv0 || reg == kAudv1) {
+            const unsigned channel = reg == kAudv1;
+            run.level_writes[channel].push_back(cycle);
+            value &= 15;
+            if (level[channel] == 0 && value != 0) run.rises[channel].push_back(cycle);
+            level[channel] = value;
+        } else if (reg == kVsync) {
+            (value & 2 ? run.vsync_on : run.vsync_off).push_back(cycle);
+        }
     };
     const auto end = static_cast<std::uint64_t>(seconds * run.cpu_hz);
     bool started = false;
@@ -132,7 +137,6 @@ Lateness event_lateness(const Assembly& assembly, const PlayerRun& run, double u
                 return result;
             }
             const double ms = (static_cast<double>(sets[i].cycle) - at) / run.cpu_hz * 1000;
-            if (std::getenv("VARNEL_TRACE") && i < 60) std::printf("ch%u tick %llu: %.3f ms\n", channel + 1, (unsigned long long)due[i].tick, ms);
             result.worst_late = std::max(result.worst_late, ms);
             result.worst_early = std::min(result.worst_early, ms);
             ++result.entries;

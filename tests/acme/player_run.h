@@ -25,6 +25,7 @@ struct PlayerRun {
     double cpu_hz = 0;
     std::uint64_t frame0 = 0;                      // the cycle the first pair's kA starts
     std::vector<std::uint64_t> level_writes[2];    // AUDV0, AUDV1
+    std::vector<std::uint64_t> rises[2];           // writes that raise a channel's level from 0
     std::vector<std::uint64_t> vsync_on, vsync_off;
     std::vector<ChannelSet> sets;
     std::uint64_t cycles = 0;                      // how far it ran

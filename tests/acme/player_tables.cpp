@@ -6,25 +6,34 @@
 
 namespace acmetest {
 
-// The player finds a waveform's table through its symbol's rank: wave_lo
-// and wave_hi hold the table's address, wave_top the index of its last
-// byte. It plays the table from its last byte down to its first, each byte
-// from bit 0 up to the 1 above its bits.
-std::vector<int> played_bits(const Assembly& image, const std::string& symbol) {
+std::vector<int> played_levels(const Assembly& image, const std::string& symbol, std::size_t steps, bool late) {
     const auto byte_at = [&](std::uint32_t address) -> unsigned { return image.image.at(address - kImageStart); };
-    const std::uint32_t rank = image.symbol(symbol);
-    const std::uint32_t table = byte_at(image.symbol("wave_lo") + rank) | byte_at(image.symbol("wave_hi") + rank) << 8;
-    const unsigned top = byte_at(image.symbol("wave_top") + rank);
-    std::vector<int> bits;
-    for (unsigned i = top + 1; i-- > 0;) {
-        const unsigned byte = byte_at(table + i);
-        if (byte == 0) {
-            ADD_FAILURE() << "byte " << i << " of " << symbol << "'s table has no 1 above its bits";
-            continue;
+    const auto column = [&](const char* name, unsigned segment) { return byte_at(image.symbol(name) + segment); };
+    const unsigned guard = image.symbol("GUARD");
+    unsigned segment = image.symbol(symbol);  // a waveform's first segment has its symbol's number
+    std::uint32_t at = column("sg_start_lo", segment) | column("sg_start_hi", segment) << 8;
+    std::vector<int> levels;
+    while (levels.size() < steps) {
+        const unsigned level = byte_at(at);
+        if (level != 0 && level != 0xff) {
+            ADD_FAILURE() << symbol << ": level $" << std::hex << level << " at $" << at;
+            break;
         }
-        for (unsigned b = 0; (byte >> (b + 1)) != 0; ++b) bits.push_back(static_cast<int>(byte >> b & 1));
+        levels.push_back(level != 0);
+        const std::uint32_t next = at + 1;
+        if ((next >> 8) != (at >> 8)) {
+            ADD_FAILURE() << symbol << ": the walk runs off its page at $" << std::hex << at;
+            break;
+        }
+        at = next;
+        const unsigned end = column("sg_end", segment);
+        if ((at & 0xff) >= end && (!late || (at & 0xff) - end == guard)) {
+            at += column("sg_dlo", segment) | column("sg_dhi", segment) << 8;
+            at &= 0xffff;
+            segment = column("sg_next", segment);
+        }
     }
-    return bits;
+    return levels;
 }
 
 }  // namespace acmetest
