@@ -110,7 +110,7 @@ void BM_Render(benchmark::State& state) {
     const Made& song = made();
     const varnel::rom::RenderRequest request{
         {varnel::console::Standard::ntsc, state.range(0) != 0, state.range(1) != 0}, std::nullopt,
-        *song.cartridge.sequence_wrap};
+        *song.cartridge.start_over};
     const std::string out = (song.folder.path() / "song.wav").string();
     double seconds = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -58,8 +58,10 @@ Result<Cartridge> make_cartridge(const std::string& song, bool pal, const Worksh
     const Labels& labels = assembly.value().labels;
     if (const auto sizes = image_sizes(labels)) print_line(size_line(*sizes));
     Cartridge cartridge{std::move(assembly.value().image), std::nullopt};
-    if (const auto wrap = labels.find("sequence_wrap"); wrap != labels.end()) {
-        cartridge.sequence_wrap = static_cast<std::uint16_t>(wrap->second);
+    const auto sequence_end = labels.find("sequence_end"), event = labels.find("event");
+    if (sequence_end != labels.end() && event != labels.end()) {
+        cartridge.start_over = StartOver{static_cast<std::uint16_t>(sequence_end->second),
+                                         static_cast<std::uint16_t>(event->second)};
     }
     return cartridge;
 }

@@ -22,11 +22,17 @@ struct Workshop {
     std::filesystem::path folder;
 };
 
+// Where the player starts the song over: it reads the sequence's end marker
+// at `sequence_end` (while the pass's last event plays), and the next event
+// it starts, at `event`, is the next pass's first.
+struct StartOver {
+    std::uint16_t sequence_end = 0;
+    std::uint16_t event = 0;
+};
+
 struct Cartridge {
     std::vector<std::uint8_t> image;  // 4096 bytes
-    // Where the player goes back to the sequence's first entry, if the
-    // player's labels say.
-    std::optional<std::uint16_t> sequence_wrap;
+    std::optional<StartOver> start_over;  // if the player's labels say
 };
 
 // varnel's banner, report and messages go to standard output as varnel

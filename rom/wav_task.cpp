@@ -35,11 +35,11 @@ std::string length_line(const Rendered& rendered, const Request& request) {
 }
 
 Status write_wav(const Cartridge& cartridge, const Request& request, PendingFile& file) {
-    if (!cartridge.sequence_wrap && !request.seconds) {
-        return failure(kExitDoesNotFit, "varnel's player doesn't say where the song starts over (label sequence_wrap); "
-                                        "give the length with --seconds N");
+    if (!cartridge.start_over && !request.seconds) {
+        return failure(kExitDoesNotFit, "varnel's player doesn't say where the song starts over (labels sequence_end "
+                                        "and event); give the length with --seconds N");
     }
-    const RenderRequest render_request{format_of(request), request.seconds, cartridge.sequence_wrap.value_or(0)};
+    const RenderRequest render_request{format_of(request), request.seconds, cartridge.start_over.value_or(StartOver{})};
     auto rendered = render(cartridge.image, render_request, file);
     if (!rendered) return rendered.error();
     if (auto committed = file.commit(); !committed) return committed;

@@ -72,6 +72,7 @@ Result<Rendered> render(std::span<const std::uint8_t> image, const RenderRequest
 
     Rendered rendered;
     bool wrapped = request.seconds.has_value();
+    bool last_event = false;  // the sequence's end is read: the next event starts the next pass
     std::uint64_t end = cycles_of(request.seconds.value_or(kMaxSeconds), cpu_hz);
     sink.end_at(end, cpu_hz);
     // The resampler takes the levels a little past a sample's time.
@@ -79,7 +80,8 @@ Result<Rendered> render(std::span<const std::uint8_t> image, const RenderRequest
     std::vector<std::uint8_t> levels;
     while (console.cycle() < end + beyond) {
         if (!console.step()) return player_fault(console, cpu_hz, console.fault());
-        if (!wrapped && console.pc() == request.sequence_wrap) {
+        if (!wrapped && console.pc() == request.start_over.sequence_end) last_event = true;
+        if (!wrapped && last_event && console.pc() == request.start_over.event) {
             wrapped = true;
             rendered.pass_seconds = static_cast<double>(console.cycle()) / cpu_hz;
             end = std::min(end, console.cycle() + cycles_of(1.0, cpu_hz));

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "audio_output.h"
+#include "cartridge.h"
 #include "failure.h"
 #include "pending_file.h"
 
@@ -20,10 +21,10 @@ inline constexpr double kMaxSeconds = 3600;
 struct RenderRequest {
     OutputFormat format;
     // The sound's length; without one, from the start through one pass of
-    // the song's sequence, until the player goes back to its first entry
-    // (the instruction at `sequence_wrap`), and a second more.
+    // the song's sequence, until the player starts the next pass's first
+    // event, and a second more.
     std::optional<double> seconds;
-    std::uint16_t sequence_wrap = 0;
+    StartOver start_over;
 };
 
 // How long a render played.

@@ -34,6 +34,16 @@ varnel::console::Standard console_standard(Standard standard) {
 // adds before an edge. (A WAV file's header holds the rate in whole hertz.)
 double tia_rate(Standard standard) { return varnel::console::cpu_hz(console_standard(standard)) / 38; }
 
+// The player steps its channels once every 88 cycles, in a frame's whole
+// slots: its pitch against the note tables' rate, in cents (README, "What
+// the player does"; -1.0 NTSC, -1.8 PAL).
+double player_cents(Standard standard) {
+    const auto console = console_standard(standard);
+    const double frame_cycles = varnel::console::lines_per_frame(console) * double{varnel::console::kCyclesPerLine};
+    const double slots = std::floor(frame_cycles / 88);
+    return 1200 * std::log2(slots * varnel::console::cpu_hz(console) / frame_cycles / rate_of(standard));
+}
+
 std::size_t at_sample(double seconds, double rate) { return static_cast<std::size_t>(std::lround(seconds * rate)); }
 
 // When a channel of the render moves after 10 ms of standing still, in
@@ -103,11 +113,14 @@ protected:
 // Every note of each channel starts on its tick, once the player's start is
 // taken off (the same for all of them), over one pass of the song and the
 // start of the next; and sounds at its note table's pitch. On its tick is
-// as close as the player promises to start an event: within a tick (README,
-// "What the player does"); the render itself keeps the player's time to the
-// audio clock (HearsNotesStartWhereThePlayerWritesThem).
+// as close as the player promises to start an event, within 2 ms (README,
+// "What the player does"), and a millisecond more for where the sound
+// shows its start; its pitch is the player's (its steps' rate against the
+// tables'), within what a measurement over a short note can tell. The
+// render itself keeps the player's time to the audio clock
+// (HearsNotesStartWhereThePlayerWritesThem).
 TEST_P(Render, KeepsTheTrackersTimelineAndTheNoteTablesPitch) {
-    const double on_time = 2.5 / song.module.bpm;
+    const double on_time = 0.003;
     Channel channels[2];
     std::vector<double> offsets;
     for (unsigned c = 0; c < 2; ++c) {
@@ -118,12 +131,13 @@ TEST_P(Render, KeepsTheTrackersTimelineAndTheNoteTablesPitch) {
         // Each note that starts within the render, by the first note's
         // start, is heard within two ticks of it, and nothing else is.
         const double first = heard[0] - notes[0].start;
+        const double within = 2 * on_time;
         std::size_t h = 0;
         for (const Note& note : notes) {
-            if (note.start + first > length - 2 * on_time) break;
-            const bool extra = h < heard.size() && heard[h] < note.start + first - 2 * on_time;
+            if (note.start + first > length - within) break;
+            const bool extra = h < heard.size() && heard[h] < note.start + first - within;
             ASSERT_FALSE(extra) << "a note heard at " << heard[h] << " s\nheard:" << listed(heard);
-            ASSERT_TRUE(h < heard.size() && heard[h] < note.start + first + 2 * on_time)
+            ASSERT_TRUE(h < heard.size() && heard[h] < note.start + first + within)
                 << "the note at " << note.start << " s isn't heard\nheard:" << listed(heard);
             channels[c].notes.push_back(note);
             channels[c].onsets.push_back(heard[h]);
@@ -144,7 +158,7 @@ TEST_P(Render, KeepsTheTrackersTimelineAndTheNoteTablesPitch) {
             const std::size_t count = at_sample(note.end - note.start - 0.05, rate);
             const auto heard = pitch(wav->channels[c], from, count, expected, rate, 0.08);
             ASSERT_TRUE(heard) << "no pitch within 3 % of " << expected << " Hz";
-            EXPECT_NEAR(cents(*heard, expected), 0.0, 2.0) << *heard << " Hz against " << expected << " Hz";
+            EXPECT_NEAR(cents(*heard, expected), player_cents(standard), 1.5) << *heard << " Hz against " << expected << " Hz";
         }
     }
 }
