@@ -709,47 +709,6 @@ W_R1813_POLY4 = 6
                 !byte $ff * w_bit
         }
 }
-; The long waveforms first: a page each segment, the short ones in what
-; they leave.
-!ifdef POLY9 {
-        +fit 171
-lv_poly9_0 +levels W_POLY9, 0, 171
-        +fit 170
-lv_poly9_1 +levels W_POLY9, 171, 170
-        +fit 170
-lv_poly9_2 +levels W_POLY9, 341, 170
-}
-!ifdef POLY5_4 {
-        +fit 155
-lv_poly5_4_0 +levels W_POLY5_4, 0, 155
-        +fit 155
-lv_poly5_4_1 +levels W_POLY5_4, 155, 155
-        +fit 155
-lv_poly5_4_2 +levels W_POLY5_4, 310, 155
-}
-!ifdef R1813_POLY4 {
-        +fit 155
-lv_r1813_poly4_0 +levels W_R1813_POLY4, 0, 155
-        +fit 155
-lv_r1813_poly4_1 +levels W_R1813_POLY4, 155, 155
-        +fit 155
-lv_r1813_poly4_2 +levels W_R1813_POLY4, 310, 155
-}
-        +fit 2
-lv_square +levels W_SQUARE, 0, 2
-!ifdef POLY4 {
-        +fit 15
-lv_poly4 +levels W_POLY4, 0, 15
-}
-!ifdef R1813 {
-        +fit 31
-lv_r1813 +levels W_R1813, 0, 31
-}
-!ifdef POLY5 {
-        +fit 31
-lv_poly5 +levels W_POLY5, 0, 31
-}
-
 ; The segments: first each waveform's first (so that its number is the
 ; waveform's symbol), then the long waveforms' second and third. Per
 ; segment (.col): where its table starts (0 and 1); the low byte of pt from
@@ -770,25 +729,25 @@ lv_poly5 +levels W_POLY5, 0, 31
         +seg .col, .a0, .n0, .a1, LONG_SEG
         !set LONG_SEG = LONG_SEG + 2
 }
-!macro long_rest .col, .r, .a0, .a1, .a2, .n {
+!macro long_rest .col, .r, .a0, .a1, .a2, .n, .last {
         +seg .col, .a1, .n, .a2, LONG_SEG + 1
-        +seg .col, .a2, .n, .a0, .r
+        +seg .col, .a2, .last, .a0, .r
         !set LONG_SEG = LONG_SEG + 2
 }
 !macro segments .col {
         !set SEGMENTS = 0
         !set LONG_SEG = WAVES
-        +seg .col, lv_square, 2, lv_square, SQUARE
-!ifdef POLY9 { +long_first .col, lv_poly9_0, lv_poly9_1, 171 }
-!ifdef POLY4 { +seg .col, lv_poly4, 15, lv_poly4, POLY4 }
-!ifdef R1813 { +seg .col, lv_r1813, 31, lv_r1813, R1813 }
-!ifdef POLY5 { +seg .col, lv_poly5, 31, lv_poly5, POLY5 }
-!ifdef POLY5_4 { +long_first .col, lv_poly5_4_0, lv_poly5_4_1, 155 }
-!ifdef R1813_POLY4 { +long_first .col, lv_r1813_poly4_0, lv_r1813_poly4_1, 155 }
+        +seg .col, lv_square, SQUARE_STEPS, lv_square, SQUARE
+!ifdef POLY9 { +long_first .col, lv_poly9_0, lv_poly9_1, PAGE_STEPS }
+!ifdef POLY4 { +seg .col, lv_poly4, POLY4_STEPS, lv_poly4, POLY4 }
+!ifdef R1813 { +seg .col, lv_r1813, P31_STEPS, lv_r1813, R1813 }
+!ifdef POLY5 { +seg .col, lv_poly5, P31_STEPS, lv_poly5, POLY5 }
+!ifdef POLY5_4 { +long_first .col, lv_poly5_4_0, lv_poly5_4_1, PAGE_STEPS }
+!ifdef R1813_POLY4 { +long_first .col, lv_r1813_poly4_0, lv_r1813_poly4_1, PAGE_STEPS }
         !set LONG_SEG = WAVES
-!ifdef POLY9 { +long_rest .col, POLY9, lv_poly9_0, lv_poly9_1, lv_poly9_2, 170 }
-!ifdef POLY5_4 { +long_rest .col, POLY5_4, lv_poly5_4_0, lv_poly5_4_1, lv_poly5_4_2, 155 }
-!ifdef R1813_POLY4 { +long_rest .col, R1813_POLY4, lv_r1813_poly4_0, lv_r1813_poly4_1, lv_r1813_poly4_2, 155 }
+!ifdef POLY9 { +long_rest .col, POLY9, lv_poly9_0, lv_poly9_1, lv_poly9_2, PAGE_STEPS, POLY9_LAST }
+!ifdef POLY5_4 { +long_rest .col, POLY5_4, lv_poly5_4_0, lv_poly5_4_1, lv_poly5_4_2, PAGE_STEPS, P465_LAST }
+!ifdef R1813_POLY4 { +long_rest .col, R1813_POLY4, lv_r1813_poly4_0, lv_r1813_poly4_1, lv_r1813_poly4_2, PAGE_STEPS, P465_LAST }
 }
 ; The waveforms the song uses: def.h numbers them from 0 in this order.
 !set WAVES = 1
@@ -798,12 +757,78 @@ lv_poly5 +levels W_POLY5, 0, 31
 !ifdef POLY5 { !set WAVES = WAVES + 1 }
 !ifdef POLY5_4 { !set WAVES = WAVES + 1 }
 !ifdef R1813_POLY4 { !set WAVES = WAVES + 1 }
-; (Read with an index on timed paths: none crosses a page.)
-        !if >* != >(* + 6 * 13 - 1) { !align 255, 0 }
+; A long waveform's segments: two of a page each (PAGE_STEPS levels and
+; the guard), the rest in a third.
+PAGE_STEPS = 256 - GUARD
+!macro long_steps .period {
+        !set LONG_LAST = .period - 2 * PAGE_STEPS
+        !if LONG_LAST < 1 | LONG_LAST > PAGE_STEPS { !error "a long waveform doesn't make three segments" }
+}
++long_steps 511
+POLY9_LAST = LONG_LAST
++long_steps 465
+P465_LAST = LONG_LAST
+; A short waveform's segment holds whole periods, at least as many steps as
+; its guard and a few more: so that one move back takes pt below the end,
+; however far past it pt ran.
+!macro short_steps .period {
+        !set SHORT_STEPS = ((GUARD + 8 + .period - 1) / .period) * .period
+}
++short_steps 2
+SQUARE_STEPS = SHORT_STEPS
++short_steps 15
+POLY4_STEPS = SHORT_STEPS
++short_steps 31
+P31_STEPS = SHORT_STEPS
+; The small tables first, in what the code's last page leaves, then the
+; long waveforms' whole pages.
+        !if >* != >(* + 6 * 13 - 1) { !align 255, 0 }  ; (the segments' columns, read on timed paths: in one page)
 sg_start_lo     +segments 0
 sg_start_hi     +segments 1
 sg_end          +segments 2
 sg_dlo          +segments 3
 sg_dhi          +segments 4
 sg_next         +segments 5
+        +fit SQUARE_STEPS
+lv_square +levels W_SQUARE, 0, SQUARE_STEPS
+!ifdef POLY4 {
+        +fit POLY4_STEPS
+lv_poly4 +levels W_POLY4, 0, POLY4_STEPS
+}
+!ifdef R1813 {
+        +fit P31_STEPS
+lv_r1813 +levels W_R1813, 0, P31_STEPS
+}
+!ifdef POLY5 {
+        +fit P31_STEPS
+lv_poly5 +levels W_POLY5, 0, P31_STEPS
+}
+!ifdef POLY9 {
+        +fit POLY9_LAST
+lv_poly9_2 +levels W_POLY9, 2 * PAGE_STEPS, POLY9_LAST
+}
+!ifdef POLY5_4 {
+        +fit P465_LAST
+lv_poly5_4_2 +levels W_POLY5_4, 2 * PAGE_STEPS, P465_LAST
+}
+!ifdef R1813_POLY4 {
+        +fit P465_LAST
+lv_r1813_poly4_2 +levels W_R1813_POLY4, 2 * PAGE_STEPS, P465_LAST
+}
+!ifdef POLY9 {
+        +fit PAGE_STEPS
+lv_poly9_0 +levels W_POLY9, 0, PAGE_STEPS
+lv_poly9_1 +levels W_POLY9, PAGE_STEPS, PAGE_STEPS
+}
+!ifdef POLY5_4 {
+        +fit PAGE_STEPS
+lv_poly5_4_0 +levels W_POLY5_4, 0, PAGE_STEPS
+lv_poly5_4_1 +levels W_POLY5_4, PAGE_STEPS, PAGE_STEPS
+}
+!ifdef R1813_POLY4 {
+        +fit PAGE_STEPS
+lv_r1813_poly4_0 +levels W_R1813_POLY4, 0, PAGE_STEPS
+lv_r1813_poly4_1 +levels W_R1813_POLY4, PAGE_STEPS, PAGE_STEPS
+}
+
 player_end

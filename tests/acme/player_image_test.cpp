@@ -117,7 +117,8 @@ TEST_F(PlayerImage, EachTimedPathsBudgetStopsTheAssembly) {
 }
 
 // The player reads the pattern stream by its own names for the stream's
-// layout: they must be the converter's.
+// layout: they must be the converter's. (And its RAM where the Stella tests
+// look.)
 TEST_F(PlayerImage, ReadsTheStreamAsTheConverterWritesIt) {
     xmtest::Module song;
     song.patterns[0].rows = 1;
@@ -132,6 +133,9 @@ TEST_F(PlayerImage, ReadsTheStreamAsTheConverterWritesIt) {
     EXPECT_EQ(a.symbol("WAVEFORM_MASK"), varnel::kWaveformMask);
     EXPECT_EQ(a.symbol("VOLUME_SHIFT"), varnel::kVolumeShift);
     EXPECT_EQ(a.symbol("ENTRY_BYTES"), varnel::kEntryBytes);
+    // (and the Stella tests find the channels' table pointers here)
+    EXPECT_EQ(a.symbol("pt"), 0x80u);
+    EXPECT_EQ(a.symbol("pt") + a.symbol("CH"), 0x8du);
 }
 
 TEST_F(PlayerImage, ATempoOfZeroStopsTheAssembly) {

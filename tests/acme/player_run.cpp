@@ -43,6 +43,13 @@ PlayerRun run_player(const Assembly& assembly, bool pal, double seconds) {
     const auto dhi = static_cast<std::uint8_t>(assembly.symbol("dhi"));
     const auto dtop = static_cast<std::uint8_t>(assembly.symbol("dtop"));
     const std::vector<std::uint8_t> waveform = waveform_of_rank(assembly);
+    const auto pt = static_cast<std::uint8_t>(assembly.symbol("pt"));
+    std::uint8_t pt_before[2] = {0, 0};
+    const std::uint32_t sg_end = assembly.symbol("sg_end");
+    const unsigned guard = assembly.symbol("GUARD");
+    bool in_frame = false;
+    const std::uint16_t kB = static_cast<std::uint16_t>(assembly.symbol("kB"));
+    const std::uint16_t frame = static_cast<std::uint16_t>(assembly.symbol("frame"));
 
     std::uint8_t level[2] = {0, 0};
     console.on_tia_write = [&](std::uint64_t cycle, std::uint8_t reg, std::uint8_t value) {
@@ -65,9 +72,28 @@ PlayerRun run_player(const Assembly& assembly, bool pal, double seconds) {
         }
         if (console.held()) continue;
         const std::uint16_t pc = console.pc();
-        if (!started && pc == kA) {
-            started = true;
-            run.frame0 = console.cycle();
+        if (pc == kA || pc == kB || pc == frame) {
+            // kA moves the pointers on by the pair's steps, and a PAL frame's
+            // start by its odd slot's; what moves them between kB and the
+            // next kA otherwise is the song's work.
+            if (pc == kA && !started) run.frame0 = console.cycle();
+            for (unsigned channel = 0; channel < 2; ++channel) {
+                const std::uint8_t now = console.ram(static_cast<std::uint8_t>(pt + channel * ch));
+                // the guard: never GUARD steps past the segment's end
+                const unsigned segment = console.ram(static_cast<std::uint8_t>(seg + channel * ch));
+                const unsigned end = assembly.image.at(sg_end - kImageStart + segment);
+                if (pc == kA && started && now >= end && now - end >= guard && run.fault.empty())
+                    run.fault = "channel " + std::to_string(channel + 1) + " ran past its table's guard at cycle " +
+                                std::to_string(console.cycle());
+                const bool counted = (pc == kB && started) || (pc == kA && in_frame);
+                if (counted) {
+                    const unsigned moved = (now - pt_before[channel]) & 0xff;
+                    run.steps_at[channel].insert(run.steps_at[channel].end(), moved, console.cycle());
+                }
+                pt_before[channel] = now;
+            }
+            in_frame = pc == frame;
+            if (pc == kA) started = true;
         }
         if (pc == channel_set) {
             const std::uint8_t x = console.x();

@@ -28,6 +28,10 @@ struct PlayerRun {
     std::vector<std::uint64_t> rises[2];           // writes that raise a channel's level from 0
     std::vector<std::uint64_t> vsync_on, vsync_off;
     std::vector<ChannelSet> sets;
+    // Each channel's steps: how far kA moves its table pointer each pair,
+    // and a PAL frame's start for its odd slot (the song's work moves it
+    // elsewhere between kB and kA). A cycle for each step.
+    std::vector<std::uint64_t> steps_at[2];
     std::uint64_t cycles = 0;                      // how far it ran
     std::string fault;                             // a CPU fault, or another write than the player makes
 };

@@ -256,5 +256,39 @@ TEST_F(PlayerTiming, HeldNotesKeepTheTablesPitch) {
     }
 }
 
+// Each waveform at its top note, held on both channels for 10 s (where a
+// channel steps on nearly every slot and its table ends come fastest):
+// the steps the kernel takes, counted from the channels' table pointers,
+// come at the note's rate, within 2 cents.
+TEST_F(PlayerTiming, TopNotesHeldKeepTheirSteps) {
+    for (unsigned w = 0; w < 7; ++w) {
+        xmtest::Module song;  // held for 64 rows of 31 ticks: 40 s
+        song.tempo = 31;
+        song.patterns[0].at(0, 0, xmtest::note(kTopNote[w], instrument(w))).at(0, 1, xmtest::note(static_cast<std::uint8_t>(kTopNote[w] - 1), instrument(w)));
+        const xmtest::TempDir dir;
+        ASSERT_EQ(xmtest::convert(dir, song).status, 0);
+        for (const Standard& standard : kStandards) {
+            SCOPED_TRACE(waveform_name(w) + ", " + standard.name);
+            const Assembly a = assemble_cartridge(acme, dir, standard.pal);
+            ASSERT_EQ(a.status, 0) << a.messages;
+            const PlayerRun run = run_player(a, standard.pal, 10.0);
+            ASSERT_EQ(run.fault, "");
+            const Playback playback = play(a);
+            const double rate = standard.pal ? 13426.860438292964 : 13550.461694614496;
+            for (unsigned channel = 0; channel < 2; ++channel) {
+                const Sound sound = playback.ticks.at(0).channel[channel];
+                const double expected = rate * (65536.0 - sound.note) / 65536.0;
+                const std::vector<std::uint64_t>& steps = run.steps_at[channel];
+                // from a second in, to the end
+                const auto from = std::lower_bound(steps.begin(), steps.end(), run.frame0 + static_cast<std::uint64_t>(run.cpu_hz));
+                ASSERT_GT(steps.end() - from, 1000);
+                const double measured = static_cast<double>(steps.end() - from - 1) /
+                                        (static_cast<double>(steps.back() - *from) / run.cpu_hz);
+                EXPECT_NEAR(1200 * std::log2(measured / expected), 0.0, 2.0) << "channel " << channel + 1;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace acmetest

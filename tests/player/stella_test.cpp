@@ -336,10 +336,13 @@ TEST_P(StellaPlayer, ABusySongKeepsTheTrackersTimeline) {
 }
 
 // ---- both channels at the top of their waveforms' ranges at once, where
-// every sample steps: channel 1 plays its top note 3 rows out of 4, channel
-// 2 strikes its own every row (an event every row), at 6 ticks a row and
-// 125 BPM. Read from the player's own writes: each step writes the level,
-// so the writes count the steps.
+// every sample steps: channel 1 plays its top note 3 rows out of 4,
+// channel 2 changes between its top note and the one below on every row
+// (an event every row), at 6 ticks a row and 125 BPM. The steps are read
+// from the kernel's own writes of each channel's table pointer (pt, at $80
+// and $80 + CH: the player's RAM, which an acme test holds to these), one
+// a pair: each moves it on by the pair's steps.
+constexpr unsigned kPointer1 = 0x80, kPointer2 = 0x8d;
 struct Pairing {
     Voice channel[2];
 };
@@ -358,16 +361,33 @@ Module top_song(const Pairing& pairing) {
         const Voice& two = pairing.channel[1];
         if (row % 4 == 0) song.patterns[0].at(row, 0, note(one.note, one.waveform.instrument, 0x50));
         if (row % 4 == 3) song.patterns[0].at(row, 0, note(kKeyOff));
-        song.patterns[0].at(row, 1, note(two.note, two.waveform.instrument, 0x40));
+        song.patterns[0].at(row, 1, note(static_cast<std::uint8_t>(two.note - row % 2), two.waveform.instrument, 0x40));
     }
     return song;
 }
 
 // Steps a second at the note value the note table gives the voice.
-double expected_steps(const Voice& v, Standard standard) {
+double expected_steps(const Voice& v, Standard standard, int below = 0) {
     const double rate = standard == Standard::pal ? varnel::kRatePal : varnel::kRateNtsc;
-    const std::uint8_t played = varnel::played_note(v.note, v.waveform.instrument);
+    const std::uint8_t played = varnel::played_note(static_cast<std::uint8_t>(v.note - below), v.waveform.instrument);
     return rate * (65536.0 - varnel::note_value(played, v.waveform.doubled_div, rate)) / 65536.0;
+}
+
+// The steps of a channel between two times, from its pointer's writes: a
+// write 0 to 2 on from the one before is the kernel's; others (a table's
+// end, a note's start) move it elsewhere.
+struct PointerWrite {
+    double at;
+    unsigned value;
+};
+double steps_between(const std::vector<PointerWrite>& writes, double from, double to) {
+    double steps = 0;
+    for (std::size_t i = 1; i < writes.size(); ++i) {
+        if (writes[i].at < from || writes[i].at >= to) continue;
+        const unsigned moved = (writes[i].value - writes[i - 1].value) & 0xff;
+        if (moved <= 2) steps += moved;
+    }
+    return steps;
 }
 
 class TopPairings : public testing::TestWithParam<std::tuple<Pairing, Standard>> {
@@ -385,13 +405,17 @@ TEST_P(TopPairings, HoldPitchFramesAndTime) {
     const TempDir dir;
     const auto image = build_image(dir, top_song(pairing), standard);
     ASSERT_FALSE(image.empty());
-    const std::vector<RegisterWrite> writes = register_writes(image, {"VSYNC", "AUDV0", "AUDV1"}, 4.0);
-    std::vector<double> steps[2];
+    const std::vector<RegisterWrite> writes =
+        register_writes(image, {"VSYNC", "AUDV0", "$80", "$8d"}, 4.0);
+    std::vector<double> sounding;  // channel 1's writes of a level above 0
+    std::vector<PointerWrite> pointer[2];
     std::vector<RegisterWrite> vsync;
     for (const RegisterWrite& w : writes) {
         if (w.frame < 10) continue;  // the emulator's and the player's start
+        const double at = cycles_at(w, lines) / cpu_hz;
         if (w.reg == 0) vsync.push_back(w);
-        if (w.reg > 0) steps[w.reg - 1].push_back(cycles_at(w, lines) / cpu_hz);
+        if (w.reg == 1 && (w.value & 15) != 0) sounding.push_back(at);
+        if (w.reg >= 2) pointer[w.reg - 2].push_back({at, w.value});
     }
     // Every frame has the standard's lines.
     ASSERT_GT(vsync.size(), 100u) << "too few VSYNC writes";
@@ -401,27 +425,25 @@ TEST_P(TopPairings, HoldPitchFramesAndTime) {
         EXPECT_EQ(vsync[i + 1].frame, vsync[i].frame + 1) << "frame " << vsync[i].frame;
         if (HasFailure()) return;
     }
-    // Channel 1's notes start where the tracker's rows put them, within a
-    // tick, each after a row of silence, and step at their note's rate.
+    // Channel 1's notes start where the tracker's rows put them, within
+    // 2 ms, each after a row of silence, and step at their note's rate.
     std::vector<double> starts;
-    for (std::size_t i = 0; i < steps[0].size(); ++i) {
-        if (i == 0 || steps[0][i] - steps[0][i - 1] > kTopRow / 2) starts.push_back(steps[0][i]);
+    for (std::size_t i = 0; i < sounding.size(); ++i) {
+        if (i == 0 || sounding[i] - sounding[i - 1] > kTopRow / 2) starts.push_back(sounding[i]);
     }
     ASSERT_GE(starts.size(), 4u) << "notes heard on channel 1";
     const double one = expected_steps(pairing.channel[0], standard);
     for (std::size_t n = 1; n + 1 < starts.size(); ++n) {
-        EXPECT_NEAR(starts[n] - starts[1], (n - 1) * 4 * kTopRow, kTopTick) << "note " << n;
+        EXPECT_NEAR(starts[n] - starts[1], (n - 1) * 4 * kTopRow, 0.002) << "note " << n;
         const double from = starts[n] + kTopTick, to = starts[n] + 2.5 * kTopRow;
-        const auto count = std::count_if(steps[0].begin(), steps[0].end(), [&](double t) { return t >= from && t < to; });
-        EXPECT_NEAR(cents(static_cast<double>(count) / (to - from), one), 0.0, 10.0)
+        EXPECT_NEAR(cents(steps_between(pointer[0], from, to) / (to - from), one), 0.0, 5.0)
             << describe(pairing.channel[0]) << ", note " << n;
     }
-    // Channel 2, struck every row, steps at its note's rate throughout.
-    ASSERT_GE(steps[1].size(), 2u) << "channel 2 silent";
-    const double from = steps[1].front() + kTopRow, to = steps[1].back();
-    const auto count = std::count_if(steps[1].begin(), steps[1].end(), [&](double t) { return t >= from && t < to; });
-    EXPECT_NEAR(cents(static_cast<double>(count) / (to - from), expected_steps(pairing.channel[1], standard)), 0.0, 10.0)
-        << describe(pairing.channel[1]);
+    // Channel 2, on its two notes in turn, steps at their rates throughout.
+    ASSERT_GE(pointer[1].size(), 2u) << "channel 2 silent";
+    const double from = pointer[1].front().at + kTopRow, to = pointer[1].back().at;
+    const double two = (expected_steps(pairing.channel[1], standard) + expected_steps(pairing.channel[1], standard, 1)) / 2;
+    EXPECT_NEAR(cents(steps_between(pointer[1], from, to) / (to - from), two), 0.0, 5.0) << describe(pairing.channel[1]);
 }
 
 // The top note of each waveform that varnel converts (B-7, G#7, A-6, G#5,
