@@ -10,8 +10,9 @@
 ; - Samples. The note tables are made for one sample every 88.055 CPU
 ;   cycles; the player writes both channels' levels every 88 cycles, in
 ;   slots that take the same cycles whatever the channels play. A frame is
-;   a whole number of slots and the cycles left over (PAL: and one slot
-;   more), so both standards keep within 2 cents of the tables' rate.
+;   a whole number of slots and the cycles left over (a PAL frame has an
+;   odd slot more, which writes no levels but steps the channels), so both
+;   standards keep within 2 cents of the tables' rate.
 ; - Steps. A channel's waveform is a table of levels ($ff or 0, ANDed with
 ;   its volume) that a pointer walks through. Slots come in pairs: the
 ;   first adds twice the note's share (65536 less the note value) to a
@@ -20,14 +21,14 @@
 ;   channel at its top note steps on nearly every slot, and it costs what a
 ;   silent channel costs.
 ; - The song's work (ticks, events, patterns, a table's end) runs in what
-;   the slots leave over: one unit of at most UNIT_WORK cycles a pair, a
-;   coroutine that yields at the end of every unit. The assembler counts
-;   every unit and pads it to its slot, so the samples never move; from
-;   the units it counts how long an event takes to start, and holds that
-;   against 2 ms.
+;   the slots leave over: one unit a pair, of UNIT_SLOT cycles with the wait
+;   after it, a coroutine that yields at the end of every unit. The
+;   assembler counts every unit and pads it to its slot, so the samples
+;   never move; from the units it counts how long an event takes to start,
+;   and holds that against 2 ms.
 ; - Ticks. A tick falls due when the frame count and the pairs in the frame
-;   reach the tick's place, which moves on by the tempo's share of frames and
-;   pairs (and 256ths of a pair) from tick to tick: the song keeps its time
+;   reach the tick's place, which moves on by the tempo's share of frames,
+;   pairs and 65536ths of a pair from tick to tick: the song keeps its time
 ;   exactly, however long the work takes.
 ; - Picture. VSYNC goes on at a fixed slot of each frame and off 3 lines
 ;   later; the screen is black.
@@ -611,7 +612,10 @@ NOTES           = note_table_lo - note_table_hi
 
 player_code_end
 PLAYER_CODE_BYTES = player_code_end - player_code_start
-        !if PLAYER_CODE_BYTES > 4000 { !error "the player's code takes ", PLAYER_CODE_BYTES, " bytes, more than 400" }
+; (The code's budget, against its growing unnoticed: what it takes, with a
+; little room on PAL.)
+PLAYER_CODE_LIMIT = 640
+        !if PLAYER_CODE_BYTES > PLAYER_CODE_LIMIT { !error "the player's code takes ", PLAYER_CODE_BYTES, " bytes, more than ", PLAYER_CODE_LIMIT }
 
 ; ---- the event's start, against 2 ms
 ; A tick is due from the pair its place falls in, and the idle unit sees it
