@@ -82,12 +82,10 @@ struct Standard {
 };
 constexpr Standard kStandards[] = {{false, "NTSC"}, {true, "PAL"}};
 
-// Runs the song on both standards; the worst start against the bound.
-void expect_on_time(const std::filesystem::path& acme, const xmtest::Module& song, double seconds,
+// Runs the song converted in `dir` on both standards; the worst start
+// against the bound.
+void expect_on_time(const std::filesystem::path& acme, const xmtest::TempDir& dir, double seconds,
                     const std::string& name) {
-    const xmtest::TempDir dir;
-    const xmtest::RunOutput converted = xmtest::convert(dir, song);
-    ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
     if (const char* dump = std::getenv("VARNEL_DUMP"); dump && name == dump)
         std::system(("rm -rf /tmp/dump && cp -r " + dir.path().string() + " /tmp/dump").c_str());
     for (const Standard& standard : kStandards) {
@@ -107,9 +105,25 @@ void expect_on_time(const std::filesystem::path& acme, const xmtest::Module& son
     }
 }
 
+void expect_on_time(const std::filesystem::path& acme, const xmtest::Module& song, double seconds,
+                    const std::string& name) {
+    const xmtest::TempDir dir;
+    const xmtest::RunOutput converted = xmtest::convert(dir, song);
+    ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
+    expect_on_time(acme, dir, seconds, name);
+}
+
 using PlayerTiming = WithAcme;
 
 std::string waveform_name(unsigned w) { return std::string(varnel::kWaveforms[w].symbol); }
+
+// The demo song, its first 20 seconds.
+TEST_F(PlayerTiming, TheDemoSong) {
+    const xmtest::TempDir dir;
+    const xmtest::RunOutput converted = xmtest::run_varnel(dir, {VARNEL_EXAMPLES_DIR "/demo.xm"});
+    ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
+    expect_on_time(acme, dir, 20.0, "the demo song");
+}
 
 // Every ordered pairing of the waveforms at their top notes, an event on
 // every tick (speed 1) at the fastest tempo.
