@@ -110,17 +110,16 @@ protected:
     double length = 0;
 };
 
-// Every note of each channel starts on its tick, once the player's start is
-// taken off (the same for all of them), over one pass of the song and the
-// start of the next; and sounds at its note table's pitch. On its tick is
-// as close as the player promises to start an event, within 2 ms (README,
-// "What the player does"), and a millisecond more for where the sound
-// shows its start; its pitch is the player's (its steps' rate against the
+// Every note of each channel starts on its tick, within 1 ms once the
+// player's start is taken off (the same for all of them: the player starts
+// each event 0.6 to 1.9 ms after its tick, README "What the player does"),
+// over one pass of the song and the start of the next; and sounds at its
+// note table's pitch as the player plays it (its steps' rate against the
 // tables'), within what a measurement over a short note can tell. The
 // render itself keeps the player's time to the audio clock
 // (HearsNotesStartWhereThePlayerWritesThem).
 TEST_P(Render, KeepsTheTrackersTimelineAndTheNoteTablesPitch) {
-    const double on_time = 0.003;
+    const double on_time = 0.001;
     Channel channels[2];
     std::vector<double> offsets;
     for (unsigned c = 0; c < 2; ++c) {
