@@ -67,10 +67,6 @@ ENTRY_BYTES     = 2             ; a changed channel's entry
                 !if >* != >.target { !error "a timed branch crosses a page at ", * }
         }
 }
-; A table of .n bytes read at an index: it must not cross a page.
-!macro in_page .table, .n {
-        !if >.table != >(.table + .n - 1) { !error "a table read on a timed path crosses a page: ", .table }
-}
 ; Where paths meet within a unit they must have the same count: a taken
 ; branch records its count (`+to ~.c` right after it), the place where it
 ; lands takes it (`+from .c`) and, where a path arrives from before too,
@@ -117,7 +113,6 @@ FRAME_SLOTS     = FRAME_CYCLES / SLOT           ; (integer division)
 FRAME_PAIRS     = FRAME_SLOTS / 2
 EXTRA_SLOT      = FRAME_SLOTS & 1               ; PAL: an odd slot in every frame
 REMAINDER       = FRAME_CYCLES - FRAME_SLOTS * SLOT
-PAIR_US         = FRAME_CYCLES / FRAME_PAIRS / CPU_HZ * 1000000.0      ; a pair, on average
 ; The rate the samples come at, against the note tables' rate, in cents.
 PITCH_CENTS     = 1200.0 / 0.6931471805599453 * ((FRAME_SLOTS * CPU_HZ / FRAME_CYCLES) / NOTE_RATE - 1.0)
         !if PITCH_CENTS < -2 | PITCH_CENTS > 2 { !error "the samples' rate is ", PITCH_CENTS, " cents from the note tables'" }
@@ -221,7 +216,6 @@ sled_ldy
 kA      lda (pt),y              : +t 5  ; channel 1's level
         and vol                 : +t 3
         sta AUDV0               : +t 3
-T_OUT   = T                             ; (the levels' writes, from a slot's start)
         lda (pt + CH),y         : +t 5  ; channel 2's
         and vol + CH            : +t 3
         sta AUDV1               : +t 3
@@ -292,8 +286,9 @@ TICK_FRACTION   = TICK_P_IN_FRAME & $ffff
 +       lda (ptr),y             : +t 6
 }
 
-; A channel of the event (X): unchanged, or its entry, set in three units:
-; the note's low half and the volume, the note's high half, the waveform.
+; A channel of the event (X): unchanged, or its entry, read in a unit and
+; set in three: the note's low half and the volume, the note's high half,
+; the waveform.
 ; From the end of the third the channel sounds as the event says.
 !zone chan
         !set T = 3
@@ -359,7 +354,6 @@ chan_same
         +delay T_CHAN_NEXT - 3 - T
         jmp chan_next           : +t 3
 
-chan_end
 ; The event's end: ptr on past it; at the pattern's end, the next.
 !zone end_event
         !set T = 3
@@ -381,7 +375,6 @@ end_event
         +from .t_np
 .np     +yield_join_to np
 
-end_event_end
 ; ---- the next pattern: the sequence's next entry (at its end marker, the
 ; first again), its address from the lookup tables (bits 8-11: the high
 ; half of a byte for odd numbers, the low half for even), and where it ends
@@ -471,7 +464,6 @@ idle    lda tq                  : +t 3  ; due from the frame that ntframe
         sta seg,x               : +t 4
         +yield_join_to idle
 
-idle_end
 ; A tick: the next one's place (a unit), then the ticks counted: an event
 ; when they run out.
 !zone tick
@@ -523,7 +515,6 @@ event   lda (ptr),y             : +t 5
         sta lim                 : +t 3
         +yield_join_to chan
 
-tick_end
 ; ---- the frame: its first pair's unit is the frame's own. VSYNC goes on;
 ; the cycles the frame's slots leave over are spent here, the one place in
 ; a frame where samples are further apart than a slot; the next pair's
@@ -604,11 +595,15 @@ VS_ON_LINE_CYCLE = (3 + T_VSYNC_ON - 1) % CYCLES_PER_LINE
                 !error "VSYNC goes off ", VSYNC_CYCLES, " cycles after it goes on at cycle ", VS_ON_LINE_CYCLE, " of its line: not 3 lines later"
         }
 
-np_end
 ; The song's tables' sizes, from its labels.
 SEQUENCE_BYTES  = pattern_lookup_lo - sequence
 PATTERNS        = pattern_lookup_hi - pattern_lookup_lo - 1
 NOTES           = note_table_lo - note_table_hi
+
+; ((ptr) on by an event's bytes, by its "unchanged" bits)
+event_bytes
+        !byte 1 + 2 * ENTRY_BYTES, 1 + ENTRY_BYTES, 1 + ENTRY_BYTES, 1
+        !if >event_bytes != >(* - 1) { !error "event_bytes, read on a timed path, crosses a page" }
 
 player_code_end
 PLAYER_CODE_BYTES = player_code_end - player_code_start
@@ -642,13 +637,6 @@ TIMELINE_PAIRS  = TICK0_PAIRS + EARLY
 ; sequence's end), is done before the next tick is seen.
 CHAIN_PAIRS     = 1 + 2 + 2 * CHANNEL_UNITS + 1 + 4 + 2
         !if CHAIN_PAIRS + EARLY >= TICK_P { !error "BPM ", BPM, " is faster than the player can play" }
-; (the most pairs between two looks at a channel's table end: see GUARD)
-GAP_PAIRS       = CHAIN_PAIRS + 3
-
-; ((ptr) on by an event's bytes, by its "unchanged" bits)
-event_bytes
-        !byte 1 + 2 * ENTRY_BYTES, 1 + ENTRY_BYTES, 1 + ENTRY_BYTES, 1
-
 ; ---- waveforms
 ; Each waveform is a table of levels, $ff for a 1 and 0 for a 0, one a
 ; step, in segments that don't cross a page (the short waveforms in one,

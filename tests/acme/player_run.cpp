@@ -29,7 +29,6 @@ std::vector<std::uint8_t> waveform_of_rank(const Assembly& a) {
 PlayerRun run_player(const Assembly& assembly, bool pal, double seconds) {
     using varnel::console::Console;
     PlayerRun run;
-    run.pal = pal;
     run.cpu_hz = varnel::console::cpu_hz(pal ? varnel::console::Standard::pal : varnel::console::Standard::ntsc);
     std::vector<std::uint8_t> image(Console::kImageBytes, 0xff);
     std::copy_n(assembly.image.begin(), std::min(assembly.image.size(), image.size()), image.begin());
@@ -141,14 +140,14 @@ Lateness event_lateness(const Assembly& assembly, const PlayerRun& run, double u
         return result;
     }
     const double until = static_cast<double>(run.cycles) - until_ms / 1000 * run.cpu_hz;
+    std::uint64_t ticks_per_pass = 0;
+    for (const PlayedEvent& e : playback.events) ticks_per_pass += e.ticks;
+    const double pass_cycles = tick_cycle(assembly, run, ticks_per_pass) - tick_cycle(assembly, run, 0);
+    const auto passes = static_cast<unsigned>(static_cast<double>(run.cycles) / std::max(pass_cycles, 1.0)) + 2;
     for (unsigned channel = 0; channel < 2; ++channel) {
         std::vector<ChannelSet> sets;
         for (const ChannelSet& s : run.sets)
             if (s.channel == channel) sets.push_back(s);
-        std::uint64_t ticks_per_pass = 0;
-        for (const PlayedEvent& e : playback.events) ticks_per_pass += e.ticks;
-        const double pass_cycles = tick_cycle(assembly, run, ticks_per_pass) - tick_cycle(assembly, run, 0);
-        const auto passes = static_cast<unsigned>(run.cycles / std::max(pass_cycles, 1.0)) + 2;
         const std::vector<Due> due = due_sets(playback, channel, passes);
         for (std::size_t i = 0; i < due.size(); ++i) {
             const double at = tick_cycle(assembly, run, due[i].tick);

@@ -21,7 +21,6 @@ struct ChannelSet {
 };
 
 struct PlayerRun {
-    bool pal = false;
     double cpu_hz = 0;
     std::uint64_t frame0 = 0;                      // the cycle the first pair's kA starts
     std::vector<std::uint64_t> level_writes[2];    // AUDV0, AUDV1

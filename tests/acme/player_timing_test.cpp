@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "acme.h"
+#include "musicdata/note_div.h"
 #include "musicdata/waveforms.h"
 #include "player_run.h"
 #include "random_songs.h"
@@ -232,41 +234,55 @@ TEST_F(PlayerTiming, RandomSongs) {
 
 // A held note's pitch over 10 s, from the rising edges of its channel's
 // levels: within 2 cents of what the note tables say.
-TEST_F(PlayerTiming, HeldNotesKeepTheTablesPitch) {
-    struct Held {
-        unsigned waveform;
-        std::uint8_t note;
-    };
-    // (Notes whose steps come slower than a sample's, so that every step
-    // shows in the levels.)
-    for (const auto& [w1, w2] : {std::pair{Held{0, 72}, Held{3, 60}}, std::pair{Held{3, 52}, Held{0, 40}}}) {
-        xmtest::Module song;  // held for 64 rows of 31 ticks: 40 s
-        song.tempo = 31;
-        song.patterns[0].at(0, 0, xmtest::note(w1.note, instrument(w1.waveform))).at(0, 1, xmtest::note(w2.note, instrument(w2.waveform)));
-        const xmtest::TempDir dir;
-        ASSERT_EQ(xmtest::convert(dir, song).status, 0);
-        for (const Standard& standard : kStandards) {
-            SCOPED_TRACE(standard.name);
-            const Assembly a = assemble_cartridge(acme, dir, standard.pal);
-            ASSERT_EQ(a.status, 0) << a.messages;
-            const PlayerRun run = run_player(a, standard.pal, 10.0);
-            ASSERT_EQ(run.fault, "");
-            const Playback playback = play(a);
-            const double rate = standard.pal ? 13426.860438292964 : 13550.461694614496;
-            for (unsigned channel = 0; channel < 2; ++channel) {
-                const Sound sound = playback.ticks.at(0).channel[channel];
-                const double steps = varnel::kWaveforms[sound.waveform].steps;
-                const double expected = rate * (65536.0 - sound.note) / 65536.0 / steps;
-                const std::vector<std::uint64_t>& rises = run.rises[channel];
-                ASSERT_GT(rises.size(), 100u);
-                const double measured = static_cast<double>(rises.size() - 1) /
-                                        (static_cast<double>(rises.back() - rises.front()) / run.cpu_hz);
-                const double cents = 1200 * std::log2(measured / expected);
-                std::printf("  %s channel %u, %s: %.2f Hz, %+.2f cents\n", standard.name, channel + 1,
-                            waveform_name(sound.waveform).c_str(), measured, cents);
-                EXPECT_LE(std::abs(cents), 2.0);
-            }
+// A note held on each channel for 64 rows of 31 ticks (40 s); `check`
+// sees its run of 10 s on each standard, with the sound each channel plays.
+template <typename Check>
+void run_held(const std::filesystem::path& acme, unsigned w1, std::uint8_t n1, unsigned w2, std::uint8_t n2,
+              Check check) {
+    xmtest::Module song;
+    song.tempo = 31;
+    song.patterns[0].at(0, 0, xmtest::note(n1, instrument(w1))).at(0, 1, xmtest::note(n2, instrument(w2)));
+    const xmtest::TempDir dir;
+    ASSERT_EQ(xmtest::convert(dir, song).status, 0);
+    for (const Standard& standard : kStandards) {
+        SCOPED_TRACE(standard.name);
+        const Assembly a = assemble_cartridge(acme, dir, standard.pal);
+        ASSERT_EQ(a.status, 0) << a.messages;
+        const PlayerRun run = run_player(a, standard.pal, 10.0);
+        ASSERT_EQ(run.fault, "");
+        const Playback playback = play(a);
+        const double rate = standard.pal ? varnel::kRatePal : varnel::kRateNtsc;
+        for (unsigned channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE("channel " + std::to_string(channel + 1));
+            check(run, channel, playback.ticks.at(0).channel[channel], rate, standard.name);
         }
+    }
+}
+
+// How often a channel's events come, from the first at or after `from` to
+// the last, in events a second.
+double per_second(const std::vector<std::uint64_t>& cycles, std::uint64_t from, double cpu_hz) {
+    const auto first = std::lower_bound(cycles.begin(), cycles.end(), from);
+    if (cycles.end() - first < 2) return 0;
+    return static_cast<double>(cycles.end() - first - 1) / (static_cast<double>(cycles.back() - *first) / cpu_hz);
+}
+
+// A held note's pitch over 10 s, from the rising edges of its channel's
+// levels: within 2 cents of what the note tables say. (Notes whose steps
+// come slower than a sample's, so that every step shows in the levels.)
+TEST_F(PlayerTiming, HeldNotesKeepTheTablesPitch) {
+    for (const auto& [w1, n1, w2, n2] : {std::tuple{0u, 72, 3u, 60}, std::tuple{3u, 52, 0u, 40}}) {
+        run_held(acme, w1, static_cast<std::uint8_t>(n1), w2, static_cast<std::uint8_t>(n2),
+                 [](const PlayerRun& run, unsigned channel, const Sound& sound, double rate, const char* standard) {
+                     const double steps = varnel::kWaveforms[sound.waveform].steps;
+                     const double expected = rate * (65536.0 - sound.note) / 65536.0 / steps;
+                     ASSERT_GT(run.rises[channel].size(), 100u);
+                     const double measured = per_second(run.rises[channel], 0, run.cpu_hz);
+                     const double cents = 1200 * std::log2(measured / expected);
+                     std::printf("  %s channel %u, %s: %.2f Hz, %+.2f cents\n", standard, channel + 1,
+                                 waveform_name(sound.waveform).c_str(), measured, cents);
+                     EXPECT_LE(std::abs(cents), 2.0);
+                 });
     }
 }
 
@@ -276,31 +292,17 @@ TEST_F(PlayerTiming, HeldNotesKeepTheTablesPitch) {
 // come at the note's rate, within 2 cents.
 TEST_F(PlayerTiming, TopNotesHeldKeepTheirSteps) {
     for (unsigned w = 0; w < 7; ++w) {
-        xmtest::Module song;  // held for 64 rows of 31 ticks: 40 s
-        song.tempo = 31;
-        song.patterns[0].at(0, 0, xmtest::note(kTopNote[w], instrument(w))).at(0, 1, xmtest::note(static_cast<std::uint8_t>(kTopNote[w] - 1), instrument(w)));
-        const xmtest::TempDir dir;
-        ASSERT_EQ(xmtest::convert(dir, song).status, 0);
-        for (const Standard& standard : kStandards) {
-            SCOPED_TRACE(waveform_name(w) + ", " + standard.name);
-            const Assembly a = assemble_cartridge(acme, dir, standard.pal);
-            ASSERT_EQ(a.status, 0) << a.messages;
-            const PlayerRun run = run_player(a, standard.pal, 10.0);
-            ASSERT_EQ(run.fault, "");
-            const Playback playback = play(a);
-            const double rate = standard.pal ? 13426.860438292964 : 13550.461694614496;
-            for (unsigned channel = 0; channel < 2; ++channel) {
-                const Sound sound = playback.ticks.at(0).channel[channel];
-                const double expected = rate * (65536.0 - sound.note) / 65536.0;
-                const std::vector<std::uint64_t>& steps = run.steps_at[channel];
-                // from a second in, to the end
-                const auto from = std::lower_bound(steps.begin(), steps.end(), run.frame0 + static_cast<std::uint64_t>(run.cpu_hz));
-                ASSERT_GT(steps.end() - from, 1000);
-                const double measured = static_cast<double>(steps.end() - from - 1) /
-                                        (static_cast<double>(steps.back() - *from) / run.cpu_hz);
-                EXPECT_NEAR(1200 * std::log2(measured / expected), 0.0, 2.0) << "channel " << channel + 1;
-            }
-        }
+        SCOPED_TRACE(waveform_name(w));
+        run_held(acme, w, kTopNote[w], w, static_cast<std::uint8_t>(kTopNote[w] - 1),
+                 [](const PlayerRun& run, unsigned channel, const Sound& sound, double rate, const char*) {
+                     const double expected = rate * (65536.0 - sound.note) / 65536.0;
+                     // from a second in, to the end
+                     const std::vector<std::uint64_t>& steps = run.steps_at[channel];
+                     const std::uint64_t from = run.frame0 + static_cast<std::uint64_t>(run.cpu_hz);
+                     ASSERT_GT(steps.end() - std::lower_bound(steps.begin(), steps.end(), from), 1000);
+                     const double measured = per_second(steps, from, run.cpu_hz);
+                     EXPECT_NEAR(1200 * std::log2(measured / expected), 0.0, 2.0);
+                 });
     }
 }
 
