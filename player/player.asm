@@ -162,7 +162,7 @@ player_code_start
 ; A unit of the song's work: from kB's rts to the next kA (the kernel
 ; checks it).
 UNIT_SLOT = 53
-SLED_MAX = 26
+SLED_MAX = 14
 ; A unit ends with `+yield`: a jsr into the sled, whose return address the
 ; next kB's rts takes (or, `.ending` 3, a jmp, the song's place to go on
 ; being on the stack already). What the sled can't wait, the unit waits in
@@ -307,7 +307,9 @@ U_NOTE  = UNITS
         sec                     : +t 2
         sbc note_table_lo,y     : +t 4
         sta dlo,x               : +t 4
-        sta mlo,x               : +t 4  ; (PAL: a slot's share, for the odd slot)
+!if EXTRA_SLOT {
+        sta mlo,x               : +t 4  ; (a slot's share, for PAL's odd slot)
+}
         lda #0                  : +t 2
         sta dtop,x              : +t 4
         lda e1                  : +t 3
@@ -321,7 +323,9 @@ U_NOTE  = UNITS
         lda #0                  : +t 2  ; (the low byte's borrow: it wasn't 0)
         cmp dlo,x               : +t 4
         sbc note_table_hi,y     : +t 4  ; its high byte,
+!if EXTRA_SLOT {
         sta mhi,x               : +t 4
+}
         asl dlo,x               : +t 6  ; and twice that, in 17 bits
         rol                     : +t 2
         sta dhi,x               : +t 4
@@ -365,70 +369,15 @@ end_event
         clc                     : +t 2
         adc ptr                 : +t 3
         sta ptr                 : +t 3
+        tay                     : +t 2
         lda ptr + 1             : +t 3
         adc #0                  : +t 2
         sta ptr + 1             : +t 3
-        lda ptr                 : +t 3
-        cmp pend                : +t 3
+        cpy pend                : +t 3
         beq .np                 : +t 2 : +to ~.t_np : +same_page .np
         +yield_join_to idle
         +from .t_np
 .np     +yield_join_to np
-
-; ---- the next pattern: the sequence's next entry (at its end marker, the
-; first again), its address from the lookup tables (bits 8-11: the high
-; half of a byte for odd numbers, the low half for even), and where it ends
-; (where the next one starts: a pattern has less than 256 bytes). A pattern
-; without events is passed over.
-!zone np
-        !set T = 3
-np      ldy seqpos              : +t 3
-        +y_crossing sequence, SEQUENCE_BYTES
-        lda sequence,y          : +t 4
-        bne .entry              : +t 2 : +to ~.t_entry : +same_page .entry
-sequence_end                            ; (tools watch for this: the song starts over with the next event)
-        sta seqpos              : +t 3  ; the end marker: the first entry next
-        +yield
-np_again
-        jmp np                  : +t 3
-        +from .t_entry
-.entry  iny                     : +t 2
-        sty seqpos              : +t 3
-        sta pnum                : +t 3
-        tay                     : +t 2
-        +y_crossing pattern_lookup_lo - 1, PATTERNS + 1
-        lda pattern_lookup_lo - 1,y : +t 4
-        sta ptr                 : +t 3
-        +yield
-        ldy pnum                : +t 3  ; where it ends (the next one starts): none
-        +y_crossing pattern_lookup_lo, PATTERNS + 1
-        lda pattern_lookup_lo,y : +t 4
-        sta pend                : +t 3
-        cmp ptr                 : +t 3  ; (no events: the next entry)
-        beq .empty              : +t 2 : +to ~.t_empty : +same_page .empty
-        +yield
-        lda pnum                : +t 3  ; its address's bits 8-11
-        lsr                     : +t 2
-        tay                     : +t 2
-        +y_crossing pattern_lookup_hi, PATTERNS / 2 + 1
-        lda pattern_lookup_hi,y : +t 4
-        lsr pnum                : +t 5  ; (odd or even)
-        bcc .even               : +t 2 : +to ~.t_even : +same_page .even
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        lsr                     : +t 2
-        bpl .high               : +t 3 : +same_page .high       ; (always)
-        !set .t_high = T
-        +from .t_even
-.even   +delay .t_high - T
-.high   +at .t_high
-        and #$0f                : +t 2
-        ora #>$f000             : +t 2
-        sta ptr + 1             : +t 3
-        +yield_join_to idle
-        +from .t_empty
-.empty  +yield_join_to np
 
 ; Between events: a unit a pair looks at the tick, then at the other
 ; channel's table end.
@@ -526,10 +475,6 @@ event   lda (ptr),y             : +t 5
 frame   lda #FRAME_PAIRS        : +t 2
         sta fcnt                : +t 3
         inc frames              : +t 5
-        lda #>(vsync_off - 1)   : +t 2  ; the next kB's rts goes there
-        pha                     : +t 3
-        lda #<(vsync_off - 1)   : +t 2
-        pha                     : +t 3
 !if EXTRA_SLOT {
         clc                     : +t 2
 !for .c, 0, 1 {
@@ -549,12 +494,12 @@ frame   lda #FRAME_PAIRS        : +t 2
 T_VSYNC_ON = T
         !ifdef FRAME_EXTRA { !set T = T + FRAME_EXTRA }
 FRAME_END = (2 + EXTRA_SLOT) * SLOT + REMAINDER
-        !if T + 3 > FRAME_END { !error "the frame's start takes ", T + 3 - FRAME_END, " cycles more than the frame leaves over" }
-        !if T + 4 = FRAME_END { !error "the frame's start takes a cycle too few to pad it to the frame's end" }
-        +delay FRAME_END - 3 - T
-        jmp kA
-; (entered by kB's rts, with the song's place to go on below on the stack:
-; it goes back with a jmp)
+        !if T + 6 > FRAME_END { !error "the frame's start takes ", T + 6 - FRAME_END, " cycles more than the frame leaves over" }
+        !if T + 7 = FRAME_END { !error "the frame's start takes a cycle too few to pad it to the frame's end" }
+        +delay FRAME_END - 6 - T
+        jsr kA                  ; (the next kB's rts comes back here)
+; (the song's place to go on is below on the stack: it goes back with a
+; jmp)
         !set T = 0
 vsync_off
         lda #0                  : +t 2
@@ -582,15 +527,65 @@ start   cld
         inx                     ;   (X = 0: channel 1)
         lda #FRAME_PAIRS - TICK0_PAIRS
         sta tq                  ;   TICK0_PAIRS in
-        lda #>(np_again - 1)    ; the song's work starts with the first pattern
-        pha
-        lda #<(np_again - 1)
-        pha
 ; The first pair starts at a line's start, so that VSYNC goes on at the
-; same cycle of a line every frame (a frame is whole lines).
+; same cycle of a line every frame (a frame is whole lines); the song's work
+; starts with the first pattern.
         sta WSYNC
-        jmp kA
-VS_ON_LINE_CYCLE = (3 + T_VSYNC_ON - 1) % CYCLES_PER_LINE
+        jsr kA
+        bit $80                 ; (3 cycles, as the jmp that other paths take to np)
+
+; ---- the next pattern: the sequence's next entry (at its end marker, the
+; first again), its address from the lookup tables (bits 8-11: the high
+; half of a byte for odd numbers, the low half for even), and where it ends
+; (where the next one starts: a pattern has less than 256 bytes, and at
+; least one event).
+!zone np
+        !set T = 3
+np      ldy seqpos              : +t 3
+        +y_crossing sequence, SEQUENCE_BYTES
+        lda sequence,y          : +t 4
+        bne .entry              : +t 2 : +to ~.t_entry : +same_page .entry
+sequence_end                            ; (tools watch for this: the song starts over with the next event)
+        sta seqpos              : +t 3  ; the end marker: the first entry next
+        +yield
+np_again
+        jmp np                  : +t 3
+        +from .t_entry
+.entry  iny                     : +t 2
+        sty seqpos              : +t 3
+        sta pnum                : +t 3
+        tay                     : +t 2
+        +y_crossing pattern_lookup_lo - 1, PATTERNS + 1
+        lda pattern_lookup_lo - 1,y : +t 4
+        sta ptr                 : +t 3
+        +yield
+        ldy pnum                : +t 3  ; where it ends (the next one starts)
+        +y_crossing pattern_lookup_lo, PATTERNS + 1
+        lda pattern_lookup_lo,y : +t 4
+        sta pend                : +t 3
+        +yield
+        lda pnum                : +t 3  ; its address's bits 8-11
+        lsr                     : +t 2
+        tay                     : +t 2
+        +y_crossing pattern_lookup_hi, PATTERNS / 2 + 1
+        lda pattern_lookup_hi,y : +t 4
+        lsr pnum                : +t 5  ; (odd or even)
+        bcc .even               : +t 2 : +to ~.t_even : +same_page .even
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        lsr                     : +t 2
+        bpl .high               : +t 3 : +same_page .high       ; (always)
+        !set .t_high = T
+        +from .t_even
+.even   +delay .t_high - T
+.high   +at .t_high
+        and #$0f                : +t 2
+        ora #>$f000             : +t 2
+        sta ptr + 1             : +t 3
+        +yield_join_to idle
+
+VS_ON_LINE_CYCLE = (6 + T_VSYNC_ON - 1) % CYCLES_PER_LINE
         !if VS_ON_LINE_CYCLE + VSYNC_CYCLES < 3 * CYCLES_PER_LINE | VS_ON_LINE_CYCLE + VSYNC_CYCLES >= 4 * CYCLES_PER_LINE {
                 !error "VSYNC goes off ", VSYNC_CYCLES, " cycles after it goes on at cycle ", VS_ON_LINE_CYCLE, " of its line: not 3 lines later"
         }
@@ -749,6 +744,10 @@ W_R1813_POLY4 = 6
 !ifdef POLY5 { !set WAVES = WAVES + 1 }
 !ifdef POLY5_4 { !set WAVES = WAVES + 1 }
 !ifdef R1813_POLY4 { !set WAVES = WAVES + 1 }
+!set SHORT_WAVES = 1
+!ifdef POLY4 { !set SHORT_WAVES = SHORT_WAVES + 1 }
+!ifdef R1813 { !set SHORT_WAVES = SHORT_WAVES + 1 }
+!ifdef POLY5 { !set SHORT_WAVES = SHORT_WAVES + 1 }
 ; A long waveform's segments: two of a page each (PAGE_STEPS levels and
 ; the guard), the rest in a third.
 PAGE_STEPS = 256 - GUARD
@@ -772,55 +771,104 @@ SQUARE_STEPS = SHORT_STEPS
 POLY4_STEPS = SHORT_STEPS
 +short_steps 31
 P31_STEPS = SHORT_STEPS
-; The small tables first, in what the code's last page leaves, then the
-; long waveforms' whole pages.
-        !if >* != >(* + 6 * 13 - 1) { !align 255, 0 }  ; (the segments' columns, read on timed paths: in one page)
+; The tables that must not cross a page, where they waste least: what is
+; left of the code's page takes those that fill most of it; then come the
+; long waveforms' whole pages; then the rest, page by page, each page
+; filled the same way.
+; Numbered: the segments' columns (read on timed paths: in one page), then
+; each waveform's table with its guard (a long one's third segment).
+SMALL_TABLES = 8
+!macro small_bytes .k {                 ; SMALL: the table's bytes, 0 if the song doesn't use it
+        !set SMALL = 0
+        !if .k = 0 { !set SMALL = 6 * (3 * WAVES - 2 * SHORT_WAVES) }  ; (three segments a long waveform)
+        !if .k = 1 { !set SMALL = SQUARE_STEPS + GUARD }
+        !ifdef POLY4 { !if .k = 2 { !set SMALL = POLY4_STEPS + GUARD } }
+        !ifdef R1813 { !if .k = 3 { !set SMALL = P31_STEPS + GUARD } }
+        !ifdef POLY5 { !if .k = 4 { !set SMALL = P31_STEPS + GUARD } }
+        !ifdef POLY9 { !if .k = 5 { !set SMALL = POLY9_LAST + GUARD } }
+        !ifdef POLY5_4 { !if .k = 6 { !set SMALL = P465_LAST + GUARD } }
+        !ifdef R1813_POLY4 { !if .k = 7 { !set SMALL = P465_LAST + GUARD } }
+}
+!macro small_table .k {
+        !if .k = 0 {
 sg_start_lo     +segments 0
 sg_start_hi     +segments 1
 sg_end          +segments 2
 sg_dlo          +segments 3
 sg_dhi          +segments 4
 sg_next         +segments 5
-        +fit SQUARE_STEPS
-lv_square +levels W_SQUARE, 0, SQUARE_STEPS
-!ifdef POLY4 {
-        +fit POLY4_STEPS
-lv_poly4 +levels W_POLY4, 0, POLY4_STEPS
-}
-!ifdef R1813 {
-        +fit P31_STEPS
-lv_r1813 +levels W_R1813, 0, P31_STEPS
-}
-!ifdef POLY5 {
-        +fit P31_STEPS
-lv_poly5 +levels W_POLY5, 0, P31_STEPS
-}
-!ifdef POLY9 {
-        +fit POLY9_LAST
-lv_poly9_2 +levels W_POLY9, 2 * PAGE_STEPS, POLY9_LAST
-}
-!ifdef POLY5_4 {
-        +fit P465_LAST
-lv_poly5_4_2 +levels W_POLY5_4, 2 * PAGE_STEPS, P465_LAST
-}
-!ifdef R1813_POLY4 {
-        +fit P465_LAST
+        }
+        !if .k = 1 {
+lv_square       +levels W_SQUARE, 0, SQUARE_STEPS
+        }
+        !if .k = 2 {
+lv_poly4        +levels W_POLY4, 0, POLY4_STEPS
+        }
+        !if .k = 3 {
+lv_r1813        +levels W_R1813, 0, P31_STEPS
+        }
+        !if .k = 4 {
+lv_poly5        +levels W_POLY5, 0, P31_STEPS
+        }
+        !if .k = 5 {
+lv_poly9_2      +levels W_POLY9, 2 * PAGE_STEPS, POLY9_LAST
+        }
+        !if .k = 6 {
+lv_poly5_4_2    +levels W_POLY5_4, 2 * PAGE_STEPS, P465_LAST
+        }
+        !if .k = 7 {
 lv_r1813_poly4_2 +levels W_R1813_POLY4, 2 * PAGE_STEPS, P465_LAST
+        }
 }
+!set SMALL_LEFT = 0                     ; (a bit a table, for those not placed yet)
+!for .k, 0, SMALL_TABLES - 1 {
+        +small_bytes .k
+        !if SMALL > 0 { !set SMALL_LEFT = SMALL_LEFT | (1 << .k) }
+}
+!macro fill_page {
+        !set .room = 256 - (* & 255)
+        !set .best = 0
+        !set .best_bytes = 0
+        !for .m, 1, (1 << SMALL_TABLES) - 1 {
+                !if (.m & SMALL_LEFT) = .m {
+                        !set .bytes = 0
+                        !for .k, 0, SMALL_TABLES - 1 {
+                                !if (.m & (1 << .k)) != 0 {
+                                        +small_bytes .k
+                                        !set .bytes = .bytes + SMALL
+                                }
+                        }
+                        !if .bytes <= .room & .bytes > .best_bytes {
+                                !set .best = .m
+                                !set .best_bytes = .bytes
+                        }
+                }
+        }
+        !for .k, 0, SMALL_TABLES - 1 {
+                !if (.best & (1 << .k)) != 0 { +small_table .k }
+        }
+        !set SMALL_LEFT = SMALL_LEFT XOR .best
+}
+        +fill_page
 !ifdef POLY9 {
-        +fit PAGE_STEPS
+        !align 255, 0
 lv_poly9_0 +levels W_POLY9, 0, PAGE_STEPS
 lv_poly9_1 +levels W_POLY9, PAGE_STEPS, PAGE_STEPS
 }
 !ifdef POLY5_4 {
-        +fit PAGE_STEPS
+        !align 255, 0
 lv_poly5_4_0 +levels W_POLY5_4, 0, PAGE_STEPS
 lv_poly5_4_1 +levels W_POLY5_4, PAGE_STEPS, PAGE_STEPS
 }
 !ifdef R1813_POLY4 {
-        +fit PAGE_STEPS
+        !align 255, 0
 lv_r1813_poly4_0 +levels W_R1813_POLY4, 0, PAGE_STEPS
 lv_r1813_poly4_1 +levels W_R1813_POLY4, PAGE_STEPS, PAGE_STEPS
 }
+        !do while SMALL_LEFT != 0 {
+                !align 255, 0
+                +fill_page
+        }
+        !if sg_start_hi - sg_start_lo != SEGMENTS { !error "the segments' columns are counted wrong" }
 
 player_end
