@@ -790,6 +790,7 @@ SMALL_TABLES = 8
         !ifdef R1813_POLY4 { !if .k = 7 { !set SMALL = P465_LAST + GUARD } }
 }
 !macro small_table .k {
+        !set .start = *
         !if .k = 0 {
 sg_start_lo     +segments 0
 sg_start_hi     +segments 1
@@ -819,6 +820,8 @@ lv_poly5_4_2    +levels W_POLY5_4, 2 * PAGE_STEPS, P465_LAST
         !if .k = 7 {
 lv_r1813_poly4_2 +levels W_R1813_POLY4, 2 * PAGE_STEPS, P465_LAST
         }
+        +small_bytes .k
+        !if * - .start != SMALL | >.start != >(* - 1) { !error "table ", .k, " isn't the size it was counted, or crosses a page" }
 }
 !set SMALL_LEFT = 0                     ; (a bit a table, for those not placed yet)
 !for .k, 0, SMALL_TABLES - 1 {
