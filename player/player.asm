@@ -502,8 +502,7 @@ FRAME_END = (2 + EXTRA_SLOT) * SLOT + REMAINDER
 ; jmp)
         !set T = 0
 vsync_off
-        lda #0                  : +t 2
-        sta VSYNC               : +t 3  ; VSYNC off
+        sty VSYNC               : +t 3  ; VSYNC off (Y is 0)
 T_VSYNC_OFF = T
         +sled_entry 3
         jmp SLED_ENTRY
