@@ -74,25 +74,49 @@ ENTRY_BYTES     = 2             ; a changed channel's entry
 !macro to ~.c { !set .c = T + 1 }
 !macro from .c { !set T = .c }
 !macro at .c { !if T != .c { !error "two paths meet after ", T, " and ", .c, " cycles" } }
-; A fixed delay of .n cycles, 0 or 2 and more (flags change; from 11
-; cycles on, a loop that leaves Y at 0; A, X and C keep).
+; A fixed delay of .n cycles, 0 or 2 and more, in the fewest bytes: pairs
+; of php and plp (7 cycles in 2 bytes), a `bit` (3), nops, and from 11
+; cycles on maybe a loop before them, which leaves Y at 0. A, X and the
+; flags keep, but for the loop's.
+!macro delay_plan .n {                  ; DP_*: how, without a loop, in DP_BYTES
+        !set DP_BYTES = 999
+        !for .a, 0, .n / 7 {
+                !for .b, 0, 1 {
+                        !set .c = .n - 7 * .a - 3 * .b
+                        !if .c >= 0 & (.c & 1) = 0 {
+                                !if 2 * .a + 2 * .b + .c / 2 < DP_BYTES {
+                                        !set DP_BYTES = 2 * .a + 2 * .b + .c / 2
+                                        !set DP_A = .a
+                                        !set DP_B = .b
+                                        !set DP_C = .c / 2
+                                }
+                        }
+                }
+        }
+}
 !macro delay .n {
         !if .n = 1 { !error "a delay of 1 cycle" }
-        !set .r = .n
+        !set .k = 0
         !if .n >= 11 {
                 !set .k = (.n - 1) / 5          ; the loop: 5 * .k + 1 cycles
                 !if .n - 5 * .k - 1 = 1 { !set .k = .k - 1 }
+                +delay_plan .n - 5 * .k - 1
+                !set .loop_bytes = 4 + DP_BYTES
+                +delay_plan .n
+                !if DP_BYTES <= .loop_bytes { !set .k = 0 }
+        }
+        !if .k > 0 {
                 ldy #.k
 -               dey
                 bne -
                 !if >* != >(* - 3) { !error "a delay loop crosses a page" }
-                !set .r = .n - 5 * .k - 1
+                +delay_plan .n - 5 * .k - 1
+        } else {
+                +delay_plan .n
         }
-        !if .r > 1 {
-                !if .r & 1 { bit $80 } else { nop }
-                !set .nops = (.r - 2 - (.r & 1)) / 2
-                !if .nops > 0 { !for .i, 1, .nops { nop } }     ; (a !for from 1 to 0 would count down)
-        }
+        !if DP_A > 0 { !for .i, 1, DP_A { php : plp } }     ; (a !for from 1 to 0 would count down)
+        !if DP_B > 0 { bit $80 }
+        !if DP_C > 0 { !for .i, 1, DP_C { nop } }
         !set T = T + .n
 }
 
