@@ -526,7 +526,8 @@ FRAME_END = (2 + EXTRA_SLOT) * SLOT + REMAINDER
 ; jmp)
         !set T = 0
 vsync_off
-        sty VSYNC               : +t 3  ; VSYNC off (Y is 0)
+        lda #0                  : +t 2
+        sta VSYNC               : +t 3  ; VSYNC off (from A, as every TIA write: Stella's traps report A)
 T_VSYNC_OFF = T
         +sled_entry 3
         jmp SLED_ENTRY
