@@ -628,7 +628,7 @@ player_code_end
 PLAYER_CODE_BYTES = player_code_end - player_code_start
 ; (The code's budget, against its growing unnoticed: what it takes, with a
 ; little room on PAL.)
-PLAYER_CODE_LIMIT = 640
+PLAYER_CODE_LIMIT = 620
         !if PLAYER_CODE_BYTES > PLAYER_CODE_LIMIT { !error "the player's code takes ", PLAYER_CODE_BYTES, " bytes, more than ", PLAYER_CODE_LIMIT }
 
 ; ---- the event's start, against 2 ms
