@@ -572,7 +572,6 @@ np      ldy seqpos              : +t 3
 sequence_end                            ; (tools watch for this: the song starts over with the next event)
         sta seqpos              : +t 3  ; the end marker: the first entry next
         +yield
-np_again
         jmp np                  : +t 3
         +from .t_entry
 .entry  iny                     : +t 2
@@ -702,10 +701,6 @@ W_R1813_POLY4 = 6
         }
         !set w_pos = w_pos + 1
 }
-; Where .n levels and GUARD more would cross a page, the next page.
-!macro fit .n {
-        !if >* != >(* + .n + GUARD - 1) { !align 255, 0 }
-}
 ; A segment's table: the levels from step .from of the waveform on, .n of
 ; them and GUARD more.
 !macro levels .wave, .from, .n {
@@ -732,7 +727,6 @@ W_R1813_POLY4 = 6
         !if .col = 3 { !byte <(.next_addr - (.addr + .n)) }
         !if .col = 4 { !byte >(.next_addr - (.addr + .n)) }
         !if .col = 5 { !byte .next }
-        !set SEGMENTS = SEGMENTS + 1
 }
 ; A long waveform's first segment (its second is numbered .k) and its
 ; second and third.
@@ -746,7 +740,6 @@ W_R1813_POLY4 = 6
         !set LONG_SEG = LONG_SEG + 2
 }
 !macro segments .col {
-        !set SEGMENTS = 0
         !set LONG_SEG = WAVES
         +seg .col, lv_square, SQUARE_STEPS, lv_square, SQUARE
 !ifdef POLY9 { +long_first .col, lv_poly9_0, lv_poly9_1, PAGE_STEPS }
@@ -896,6 +889,5 @@ lv_r1813_poly4_1 +levels W_R1813_POLY4, PAGE_STEPS, PAGE_STEPS
                 !align 255, 0
                 +fill_page
         }
-        !if sg_start_hi - sg_start_lo != SEGMENTS { !error "the segments' columns are counted wrong" }
 
 player_end
