@@ -9,6 +9,7 @@
 #include "differences/kit_samples.h"
 #include "differences/places.h"
 #include "musicdata/limits.h"
+#include "musicdata/note_div.h"
 #include "musicdata/pattern_events.h"
 #include "musicdata/waveforms.h"
 #include "text.h"
@@ -18,7 +19,6 @@ namespace varnel {
 namespace {
 
 constexpr std::size_t kPlayedChannels = 2;
-constexpr std::uint8_t kKeyOff = 97;
 constexpr std::uint8_t kFullVolume = 64;
 constexpr std::uint8_t kFirstVolume = 0x10;
 constexpr std::uint8_t kLastVolume = 0x50;

@@ -7,7 +7,7 @@
 namespace varnel {
 
 std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument) {
-    if (note == 0 || note == 97) return 0;
+    if (note == 0 || note == kKeyOff) return 0;
     if (instrument == kOctaveInstrument) return static_cast<std::uint8_t>(note + 12);
     return note;
 }
@@ -15,7 +15,7 @@ std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument) {
 // IEEE double arithmetic in exactly this order; the tables depend on every
 // rounding.
 double note_frequency(std::uint8_t played) {
-    if (played == 0 || played == 97) return 0.0;
+    if (played == 0 || played == kKeyOff) return 0.0;
     const auto exponent = static_cast<double>(static_cast<std::int8_t>(static_cast<std::uint8_t>(played - 96)));
     return std::pow(1.059463094359, exponent) * 3951.065;
 }

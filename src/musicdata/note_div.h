@@ -18,7 +18,10 @@ namespace varnel {
 inline constexpr double kRateNtsc = 13550.461694614496;
 inline constexpr double kRatePal = 13426.860438292964;
 
-// The note that sounds: 0 for no note or key-off (97), one octave up on
+// The note column's key-off (a note's release in the tracker).
+inline constexpr std::uint8_t kKeyOff = 97;
+
+// The note that sounds: 0 for no note or key-off, one octave up on
 // instrument 2, in 8-bit arithmetic.
 std::uint8_t played_note(std::uint8_t note, std::uint8_t instrument);
 
